@@ -1,0 +1,33 @@
+// Module entry: single-phase initialisation of sdk_python3_module.
+#include <Python.h>
+
+#include <exception>
+
+#include "module/bindings.h"
+
+void init_module(nb::module_& m) {
+    add_import_ola(m);
+}
+
+static PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT, "sdk_python3_module", nullptr, -1, nullptr,
+    nullptr, nullptr, nullptr, nanobind::detail::nb_module_free};
+
+extern "C" NB_EXPORT PyObject* PyInit_sdk_python3_module() {
+    PyObject* module = PyModule_Create(&module_definition);
+    if (!module) return nullptr;
+    try {
+        nanobind::detail::nb_module_exec(nullptr, module);
+        nb::module_ m = nb::borrow<nb::module_>(module);
+        init_module(m);
+    } catch (nb::python_error& e) {
+        e.restore();
+        Py_DECREF(module);
+        return nullptr;
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_ImportError, e.what());
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}

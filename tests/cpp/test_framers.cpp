@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "speech/analysis_framer.h"
+#include "speech/ola_framer.h"
+
+namespace {
+
+struct Recorded {
+    int64_t counter;
+    FrameFlags flags;
+};
+
+class RecordingAnalysis : public AnalysisFramer {
+public:
+    std::vector<Recorded> frames;
+    void on_frame(const FloatBuffer&, FrameFlags& f, int64_t c) override { frames.push_back({c, f}); }
+};
+
+class RecordingOLA : public OLAFramer {
+public:
+    std::vector<Recorded> frames;
+    void on_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags& f, int64_t c) override {
+        frames.push_back({c, f});
+        OLAFramer::on_frame(frame, processed, f, c);
+    }
+};
+
+void fill_ramp(FloatRing& r, int n) {
+    r.reset(n);
+    for (int i = 0; i < n; ++i) r.push(static_cast<float>(i % 97) - 48.0f);
+}
+
+}  // namespace
+
+TEST(AnalysisFramer, FrameCountsWithPrePad) {
+    struct Case { int samples; bool pre_pad; size_t frames; };
+    for (const Case& c : {Case{80, true, 0}, Case{81, true, 1}, Case{161, true, 2}, Case{241, true, 3},
+                          Case{159, false, 0}, Case{160, false, 1}}) {
+        RecordingAnalysis a;
+        FramerParams p{16000.0f, 160, 80, c.pre_pad, 0, 0};
+        a.configure(p);
+        FloatRing in;
+        fill_ramp(in, c.samples);
+        a.process(in);
+        EXPECT_EQ(a.frames.size(), c.frames) << c.samples << " samples";
+        EXPECT_EQ(in.count, c.samples);
+    }
+}
+
+TEST(AnalysisFramer, HopLongerThanWindowCountsWholeWindows) {
+    RecordingAnalysis a;
+    FramerParams p{16000.0f, 10, 25, false, 0, 0};
+    a.configure(p);
+    FloatRing in;
+    fill_ramp(in, 95);
+    a.process(in);
+    ASSERT_EQ(a.frames.size(), 9u);  // floor(95 / 10)
+    EXPECT_EQ(a.frames[3].counter, 75);
+}
+
+TEST(Framers, DefaultsAreWrittenBack) {
+    struct Case { float fs; int winlen, hop; };
+    for (const Case& c : {Case{16000.0f, 160, 80}, Case{22050.0f, 220, 110}, Case{44100.0f, 441, 220}}) {
+        OLAFramer e;
+        FramerParams p{c.fs, -1, -1, true, 0, 0};
+        e.configure(p);
+        EXPECT_EQ(p.winlen, c.winlen);
+        EXPECT_EQ(p.timestep, c.hop);
+        EXPECT_EQ(e.hop, c.hop);
+        EXPECT_EQ(e.input.count, (c.winlen - 1) / 2);
+    }
+}
+
+TEST(Framers, SampleCounterAndFlagsAcrossProcessCallsAndFlush) {
+    RecordingOLA e;
+    FramerParams p{16000.0f, 8, 4, true, 0, 0};
+    e.configure(p);
+    FloatRing out;
+    out.reset(30);
+    FloatRing a, b;
+    fill_ramp(a, 10);
+    fill_ramp(b, 20);
+    e.process(a, out);
+    e.process(b, out);
+    const size_t before_flush = e.frames.size();
+    e.flush(out);
+    ASSERT_GT(e.frames.size(), before_flush + 1);
+    EXPECT_EQ(out.count, 30);
+    for (size_t k = 0; k < e.frames.size(); ++k) {
+        EXPECT_EQ(e.frames[k].counter, static_cast<int64_t>(4 * k));
+        EXPECT_EQ(e.frames[k].flags.first, k == 0);
+        EXPECT_EQ(e.frames[k].flags.flushing, k >= before_flush);
+        EXPECT_EQ(e.frames[k].flags.last, k + 1 == e.frames.size());
+    }
+}
+
+TEST(Framers, WindowIsNormalisedHamming) {
+    OLAFramer e;
+    FramerParams p{16000.0f, 5, 2, true, 0, 0};
+    e.configure(p);
+    float sum = 0.0f;
+    for (int i = 0; i < 5; ++i) sum += e.window.data[i];
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(e.window.data[0], e.window.data[4]);
+    EXPECT_GT(e.window.data[2], e.window.data[1]);
+    EXPECT_NEAR(e.window.data[0] / e.window.data[2], 0.08695652f, 1e-6f);  // (25-21)/(25+21)
+}
+
+TEST(OLAFramer, StartAndEndOffsets) {
+    const int n = 50;
+    FloatRing in;
+    fill_ramp(in, n);
+    OLAFramer e;
+    FramerParams p{16000.0f, 8, 4, true, 3, 5};
+    e.configure(p);
+    FloatRing out;
+    out.reset(n - 3 + 5);
+    e.process(in, out);
+    e.flush(out);
+    ASSERT_EQ(out.count, n - 3 + 5);
+    for (int t = 0; t < n - 3; ++t) EXPECT_NEAR(out.at(t), in.at(t + 3), 1e-4f) << t;
+    for (int t = n - 3; t < out.count; ++t) EXPECT_EQ(out.at(t), 0.0f) << t;
+}
+
+TEST(OLAFramer, EmptyInputRingAtFlushEmitsNothingMore) {
+    // hop == winlen, no pre-pad and a multiple of winlen: the ring is empty at flush.
+    OLAFramer e;
+    FramerParams p{16000.0f, 4, 4, false, 0, 7};
+    e.configure(p);
+    FloatRing in, out;
+    fill_ramp(in, 12);
+    out.reset(12);
+    e.process(in, out);
+    EXPECT_EQ(e.input.count, 0);
+    e.flush(out);
+    ASSERT_EQ(out.count, 12);
+    for (int t = 0; t < 12; ++t) EXPECT_NEAR(out.at(t), in.at(t), 1e-5f);
+}

@@ -5,6 +5,7 @@
 
 #include "module/bindings.h"
 
+// Creates the module's names in their published order.
 void init_module(nb::module_& m) {
     add_import_ola(m);
 }

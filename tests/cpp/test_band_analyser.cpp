@@ -69,7 +69,9 @@ TEST(BandAnalyser, PartitionSumsToOneAndFiltersAreNormalised) {
                     ASSERT_EQ(in.data[k], out.data[k]);
                 }
                 EXPECT_NEAR(sum, 1.0f, 1e-5f) << "fs " << c.fs << " band " << j;
-                if (weighted) EXPECT_EQ(in.data[0], 0.0f) << "DC weight, band " << j;
+                if (weighted) {
+                    EXPECT_EQ(in.data[0], 0.0f) << "DC weight, band " << j;
+                }
             }
         }
     }

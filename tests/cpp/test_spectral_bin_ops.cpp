@@ -204,7 +204,9 @@ TEST(RandomizePhase, EdgeCasesOfTheBand) {
         EXPECT_EQ(source.next(), ref.next()) << c.low << " " << c.high;
         for (int k = 0; k < c.first; ++k) ASSERT_EQ(x.data[k], std::complex<float>(1.0f, 0.0f)) << k;
         EXPECT_EQ(x.data[256], std::complex<float>(1.0f, 0.0f));
-        if (c.first < 256) EXPECT_NE(x.data[c.first], std::complex<float>(1.0f, 0.0f));
+        if (c.first < 256) {
+            EXPECT_NE(x.data[c.first], std::complex<float>(1.0f, 0.0f));
+        }
     }
 }
 

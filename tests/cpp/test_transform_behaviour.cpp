@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "transform_test_signals.h"
@@ -102,6 +104,39 @@ TEST(TransformBehaviour, PitchScalingMovesF0AndKeepsTheLength) {
         const double target = 120.0 * psf;
         const double f0 = harmonic_f0(y, fs, 6000, 10000, 0.7 * target, 1.3 * target);
         EXPECT_NEAR(f0, target, 0.002 * target) << psf;
+    }
+}
+
+TEST(TransformBehaviour, PitchScalingKeepsABurstInPlace) {
+    // A 0.4 s voiced burst at 0.3 s: its half-level onset and offset stay
+    // within 10 ms (measured: 8 ms at most).
+    const float fs = 16000.0f;
+    const std::vector<float> v = voiced(fs, 16000, 120.0, 160.0);
+    std::vector<float> x(16000, 0.0f);
+    for (int i = 4800; i < 11200; ++i)
+        x[static_cast<size_t>(i)] = v[static_cast<size_t>(i)] * static_cast<float>(std::min(1.0, (i - 4800) / 80.0) *
+                                                                                   std::min(1.0, (11200 - i) / 80.0));
+    auto edges = [](const std::vector<float>& y) {
+        std::vector<double> level(y.size() / 16);
+        double top = 0.0;
+        for (size_t k = 0; k < level.size(); ++k) {
+            for (size_t i = 0; i < 16; ++i) level[k] += static_cast<double>(y[k * 16 + i]) * y[k * 16 + i];
+            top = std::max(top, level[k]);
+        }
+        int first = -1, last = -1;
+        for (size_t k = 0; k < level.size(); ++k)
+            if (level[k] > 0.25 * top) {
+                if (first < 0) first = static_cast<int>(k);
+                last = static_cast<int>(k);
+            }
+        return std::make_pair(first * 16, last * 16);
+    };
+    const auto in_edges = edges(x);
+    for (float psf : {1.5f, 0.7f, 1.9f, 0.5f}) {
+        const std::vector<float> y = run(x, fs, {}, [psf](Transform& t) { t.psf = psf; });
+        const auto out_edges = edges(y);
+        EXPECT_NEAR(out_edges.first, in_edges.first, 160) << psf;
+        EXPECT_NEAR(out_edges.second, in_edges.second, 160) << psf;
     }
 }
 

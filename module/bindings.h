@@ -7,5 +7,6 @@ namespace nb = nanobind;
 
 void init_module(nb::module_& m);
 
+void add_import_transform(nb::module_& m);
 void add_import_ola(nb::module_& m);
 void add_import_estimation_f0(nb::module_& m);

@@ -7,6 +7,7 @@
 
 // Creates the module's names in their published order.
 void init_module(nb::module_& m) {
+    add_import_transform(m);
     add_import_ola(m);
     add_import_estimation_f0(m);
 }

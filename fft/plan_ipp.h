@@ -86,8 +86,8 @@ public:
     // cannot allocate, std::runtime_error when IPP refuses the size; after a
     // failure the plan has size -1 and no spec and must not be used.
     virtual void set_size(int n) {
-        if (n == size) return;
         check_fft_size(n);
+        if (n == size) return;
         std::lock_guard<std::mutex> guard(mutex);
         size = -1;
         spec = nullptr;

@@ -30,32 +30,12 @@ float raised_cosine(float x, float r) {
 
 }  // namespace
 
-SincTable::SincTable() = default;
-
-SincTable::~SincTable() {
-    delete[] table;
-    table = nullptr;
-}
-
 void SincTable::build(int32_t a, float r) {
     half_width = a;
     rolloff = r;
     const int64_t count = int64_t{40} * (int64_t{a} + 1);
     if (count < 0 || count > std::numeric_limits<int32_t>::max()) throw std::bad_array_new_length();
     const int32_t points = static_cast<int32_t>(count);
-    x_min = 0.0f;
-    x_max = static_cast<float>(a + 1);
-    step = static_cast<float>(a + 1) / static_cast<float>(points - 1);
-    delete[] table;
-    table = nullptr;
-    n = 0;
-    table = new float[static_cast<size_t>(points)];
-    n = points;
-    float x = 0.0f;
-    for (int32_t i = 0; i < points; ++i) {
-        table[i] = raised_cosine(x, r);
-        if (i + 1 < points) x += step;
-    }
-    if (points > 0) x_max = x;
-    scale = static_cast<float>(points - 1) / (x_max - x_min);
+    const float spacing = static_cast<float>(a + 1) / static_cast<float>(points - 1);
+    fill(points, 0.0f, spacing, [r](float x) { return raised_cosine(x, r); });
 }

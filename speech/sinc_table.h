@@ -4,28 +4,19 @@
 
 #include <cstdint>
 
-#if __has_include("core/lookup_table.h")
 #include "core/lookup_table.h"
-#else
-struct LookupTable {
-    float x_min = 0.0f, x_max = 0.0f, scale = 0.0f, step = 0.0f;
-    int32_t n = 0;
-    float* table = nullptr;
-};
-#endif
 
 struct SincTable : LookupTable {
     int32_t half_width = -1;  // a: half-width of the kernel in zero crossings
     float rolloff = -1.0f;    // r: roll-off of the raised-cosine pulse
 
-    SincTable();
-    SincTable(const SincTable&) = delete;
-    SincTable& operator=(const SincTable&) = delete;
-    ~SincTable();
+    // Input: none. Output: no table, half-width -1 and roll-off -1.
+    SincTable() = default;
 
     // Input: half-width a and roll-off r. Output: n = 40(a + 1) samples of
     // sinc(x) cos(pi r x) / (1 - (2 r x)^2) for x from 0 in steps of
-    // (a + 1)/(n - 1); a negative n throws std::bad_array_new_length.
+    // (a + 1)/(n - 1), replacing any previous table; a negative n (or one
+    // beyond the 32-bit range) throws std::bad_array_new_length.
     void build(int32_t a, float r);
 
     // Input: d >= 0 with d * scale + 1 < n. Output: the kernel at d, linearly

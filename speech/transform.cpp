@@ -1,16 +1,197 @@
 #include "speech/transform.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "fft/fft.h"
+#include "speech/blackman_window.h"
+#include "speech/envelope_estimator.h"
+#include "speech/pitch_analyser.h"
+#include "speech/spectral_bin_ops.h"
 #include "speech/time_map.h"
+#include "speech/window_response.h"
+
+namespace {
+
+// Durations of the design, in seconds.
+constexpr double kDefaultHop = 0.005;
+constexpr double kInnerSegment = 0.020;
+constexpr double kLagRange = 0.010;   // half the period of a 50 Hz voice
+constexpr double kAnalysisSegment = 0.040;
+
+constexpr int32_t kMinAnalysisLen = 16;       // keeps the analysis FFT at 32 points or more
+constexpr int32_t kMaxSegment = 1 << 18;      // longest hop, inner segment or lag range
+constexpr int32_t kMaxAnalysisLen = 1 << 20;
+constexpr int32_t kMaxFrameLen = 1 << 22;
+
+constexpr int32_t kSincHalfWidth = 5;         // 5 taps per output sample
+constexpr float kSincRolloff = 0.5f;
+constexpr float kHighBandLimitWidth = 100.0f;  // Hz
+constexpr float kEnvelopeOrderF0 = 100.0f;     // Hz: cepstral order while no F0 is known
+constexpr bool kLoudnessWeightedBands = true;
+
+[[noreturn]] void refuse(const std::string& text) { throw std::invalid_argument(text); }
+
+int32_t duration_samples(float fs, double seconds) {
+    return static_cast<int32_t>(static_cast<double>(fs) * seconds);
+}
+
+// Hann window strictly positive over the inner segment: w[i] = sin^2(pi (i+1)/(n+1)).
+void fill_inner_window(FloatBuffer& window, int32_t offset, int32_t n) {
+    window.fill(0.0f);
+    const double two_pi = 6.283185307179586;
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i + 1) / static_cast<double>(n + 1);
+        window.data[offset + i] = static_cast<float>(0.5 - 0.5 * std::cos(two_pi * x));
+    }
+}
+
+// Frames needed to cover a duration in seconds, rounded up; refuses a value
+// that is negative, not finite or beyond the 32-bit range.
+int32_t frames_for(float seconds, float fs, int32_t hop, const char* option) {
+    if (!(seconds >= 0.0f) || !std::isfinite(seconds))
+        refuse(std::string(option) + ": the duration must be a finite number of seconds >= 0.");
+    const double frames = std::ceil(static_cast<double>(seconds) * static_cast<double>(fs) / hop);
+    if (frames > static_cast<double>(kMaxFrameLen)) refuse(std::string(option) + ": the duration is too long.");
+    return static_cast<int32_t>(frames);
+}
+
+void make_buffer(FloatBuffer& b, int32_t n) {
+    b.reset(n);
+    b.len = n;
+    b.fill(0.0f);
+}
+
+}  // namespace
 
 Transform::Transform() = default;
 
-Transform::~Transform() = default;
+Transform::~Transform() {
+    bands.clear();
+    delete envelope_estimator;
+    envelope_estimator = nullptr;
+    delete pitch_analyser;
+    pitch_analyser = nullptr;
+}
 
 void Transform::setup(TransformParams& params) {
-    // Provisional: plain overlap-add framing until the analysers are available.
+    const float rate = params.fs;
+    if (!(rate >= 1000.0f && rate <= 1.0e8f))
+        refuse("fs: the transform needs a sample rate between 1000 Hz and 1e8 Hz.");
+
+    // Hop and inner segment.
+    const bool hop_given = params.timestep >= 0;
+    const int32_t h = hop_given ? params.timestep : duration_samples(rate, kDefaultHop);
+    if (h < 1) refuse("timestep: the hop must be at least 1 sample.");
+    if (h > kMaxSegment) refuse("timestep: the hop must not exceed 262144 samples.");
+    int32_t w2;
+    if (params.winlen_inner > 0) {
+        w2 = params.winlen_inner;
+        if (w2 > kMaxSegment) refuse("winlen_inner: the inner segment must not exceed 262144 samples.");
+        if (w2 < 2) refuse("winlen_inner: the inner segment must hold at least 2 samples.");
+        if (w2 < h) refuse("winlen_inner: the inner segment must be at least as long as the hop (timestep).");
+    } else {
+        // Twice the hop at least, so that every output sample is covered by two segments.
+        w2 = std::max(duration_samples(rate, kInnerSegment), 2 * h);
+        if (w2 > kMaxSegment) refuse(hop_given ? "timestep: the hop is too long for the inner segment."
+                                               : "fs: the sample rate is too high for the transform.");
+    }
+    const int32_t lag_range = std::max(duration_samples(rate, kLagRange), 1);
+    const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
+
+    // Pitch ratio limit and frame length: the inner segment and the lag range,
+    // read back about the segment's centre at the largest ratio, stay inside
+    // the frame with the resampler's taps.
+    const float limit = params.psf_max;
+    if (!(limit > 0.0f) || !std::isfinite(limit))
+        refuse("psf_max: the pitch ratio limit must be a finite number above 0.");
+    const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
+    const double reach_ratio = std::max(static_cast<double>(limit), 1.0);
+    const double extent = static_cast<double>(w2 / 2 + std::max(lag_range, h));
+    const double reach = std::ceil(reach_ratio * extent) + taps + 1;
+    const int32_t analysis_len = std::max(duration_samples(rate, kAnalysisSegment), kMinAnalysisLen);
+    if (analysis_len > kMaxAnalysisLen) refuse("fs: the sample rate is too high for the transform.");
+    const double frame_len = std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
+    if (frame_len > kMaxFrameLen) refuse("psf_max: the pitch ratio limit is too large for the frame length.");
+    const int32_t wl = static_cast<int32_t>(frame_len);
+
+    // Queue: the backlog a speed-up needs and the room a slow-down needs.
+    const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi");
+    const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm"), 1);
+    const int64_t queue_frames = int64_t{backlog} + growth + 1;
+    if (queue_frames * wl > std::numeric_limits<int32_t>::max())
+        refuse(std::string((int64_t{backlog} + 2) * wl > std::numeric_limits<int32_t>::max() ? "ts_bdi" : "ts_bdm") +
+               ": the frame queue would be too long.");
+
+    // Frame engine: window length and hop written back; the queue latency is
+    // discarded at the start and made up at the end when asked.
+    params.winlen = wl;
+    params.timestep = h;
+    if (params.ts_skip_start) {
+        params.start_offset = backlog * h;
+        params.end_offset = backlog * h;
+    }
     configure(params);
-    psf_limit = params.psf_max;
-    ts_bdt_cap = 0;
+
+    frame_fft_size = tarnwell::next_pow2(wl);
+    inner_len = w2;
+    inner_fft_size = fft_in;
+    inner_offset = wl / 2 - w2 / 2;
+    max_lag = lag_range;
+    // Zero outside the inner segment: the engine divides by exactly the
+    // weights of the segments it adds.
+    fill_inner_window(window, inner_offset, w2);
+
+    // Analysis segment, centred, with the F0 estimator's window and table.
+    analysis_fft_size = 2 * tarnwell::next_pow2(analysis_len);
+    analysis_offset = (wl - analysis_len) / 2;
+    analysis_window.reset(analysis_len);
+    fill_normalised_blackman(analysis_window, analysis_len);
+    make_buffer(analysis_frame, analysis_len);
+    const int32_t response_fft = 8 * analysis_fft_size;
+    build_window_response(analysis_window, response_fft, window_response);
+    bins_per_hz = static_cast<float>(response_fft) / rate;
+
+    // Analysers.
+    delete pitch_analyser;
+    pitch_analyser = nullptr;
+    pitch_analyser = PitchAnalyser::create(PitchAnalyserParams{rate, analysis_fft_size, params.f0_min, params.f0_max});
+    delete envelope_estimator;
+    envelope_estimator = nullptr;
+    EnvelopeEstimatorParams envelope_params{rate, analysis_fft_size, 0, kEnvelopeOrderF0};
+    envelope_estimator = EnvelopeEstimator::create(envelope_params);
+    bands.configure(w2, fft_in, kLoudnessWeightedBands, rate);
+
+    // Working buffers.
+    spectrum.reset(std::max(frame_fft_size, fft_in) / 2 + 1);
+    analysis_spectrum.reset(analysis_fft_size / 2 + 1);
+    envelope.reset(analysis_fft_size / 2 + 1);
+    correlation.reset(fft_in);
+    make_buffer(fifo_frame, wl);
+    make_buffer(resampled, wl);
+    make_buffer(segment, w2);
+    make_buffer(out_segment, w2);
+    make_buffer(lag_reference, w2);
+
+    sinc.build(kSincHalfWidth, kSincRolloff);
+
+    psf_limit = limit;
+    frames_needed = backlog;
+    fifo.max_frames = static_cast<int32_t>(queue_frames);
+    fifo.max_frame_len = wl;
+    fifo.reset();
+    ts_bdt_cap = fifo.max_frames;
+    hf_limit_width = kHighBandLimitWidth;
+
+    // Every plan the frames use, so that processing allocates nothing.
+    for (int32_t n : {frame_fft_size, fft_in, analysis_fft_size, analysis_fft_size / 4})
+        tarnwell::fft_forward_single.get_plan(n, true);
+    for (int32_t n : {frame_fft_size, fft_in, analysis_fft_size / 4}) tarnwell::fft_backward_single.get_plan(n, true);
+
     build_time_map(params.tsfs_ts, params.tsfs_vs, params.psfs_ts, params.psfs_vs, params.set_f0s_ts,
                    params.set_f0s_vs, *this);
 }
@@ -24,4 +205,6 @@ void Transform::on_frame(const FloatBuffer& frame, FloatBuffer& processed, Frame
 
 void Transform::on_features(const FloatBuffer&, const FloatBuffer&, const FloatBuffer&, float) {}
 
-void Transform::randomize_phase(ComplexBuffer&, float, float, float, float) {}
+void Transform::randomize_phase(ComplexBuffer& X, float fs_hz, float low_hz, float high_hz, float amount) {
+    ::randomize_phase(X, fs_hz, low_hz, high_hz, amount, normal);
+}

@@ -15,16 +15,8 @@
 #include "speech/sinc_table.h"
 #include "speech/transform_params.h"
 
-#if __has_include("speech/band_analyser.h")
 #include "speech/band_analyser.h"
-#else
-struct BandAnalyser {};
-#endif
-#if __has_include("speech/normal_source.h")
 #include "speech/normal_source.h"
-#else
-class NormalSource {};
-#endif
 
 class PitchAnalyser;
 class EnvelopeEstimator;

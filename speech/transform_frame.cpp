@@ -1,6 +1,200 @@
+// Transform::process_frame: one hop of the transform.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "fft/fft.h"
+#include "speech/envelope_estimator.h"
+#include "speech/pitch_analyser.h"
+#include "speech/spectral_bin_ops.h"
 #include "speech/transform.h"
 
-void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags&, int64_t) {
-    processed.assign(frame);
-    processed.multiply(window);
+namespace {
+
+// A pitch ratio outside (0, inf) (zero, negative, infinite or not a number,
+// as a psf curve point may be) leaves the pitch unchanged for the frame.
+float usable_ratio(float q) { return (q > 0.0f && q < INFINITY) ? q : 1.0f; }
+
+// Limits the magnitudes from fs/2 - 2c up to the average magnitude of the band
+// fs/2 - 10c .. fs/2 - 2c, keeping the phases.
+void limit_high_band(ComplexBuffer& X, float fs, int32_t fft_size, float c) {
+    const int32_t last = X.len - 1;
+    auto bin = [&](float hz) {
+        const float k = (hz * static_cast<float>(fft_size)) / fs;
+        if (!(k > 0.0f)) return 0;
+        if (k >= static_cast<float>(last)) return last;
+        return static_cast<int32_t>(k);
+    };
+    const int32_t lo = bin(0.5f * fs - 10.0f * c);
+    const int32_t hi = bin(0.5f * fs - 2.0f * c);
+    if (lo >= hi) return;
+    float sum = 0.0f;
+    for (int32_t k = lo; k < hi; ++k) sum += std::abs(X.data[k]);
+    const float avg = sum / static_cast<float>(hi - lo);
+    for (int32_t k = hi; k <= last; ++k) {
+        const float m = std::abs(X.data[k]);
+        if (m > 0.0f && m > avg) X.data[k] *= avg / m;
+    }
+}
+
+}  // namespace
+
+void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags& flags,
+                              int64_t sample_counter) {
+    const int32_t wl = window.len;
+    const int32_t w2 = inner_len;
+
+    // Queue and time stretch.
+    fifo.push(frame);
+    if (first_call && !(frames_needed < fifo.frame_count())) {
+        fifo_frame.len = wl;
+        fifo_frame.fill(0.0f);
+    } else {
+        if (first_call) {
+            start_pos = sample_counter;
+            first_call = false;
+        }
+        const float t = static_cast<float>(sample_counter - start_pos) / fs;
+        if (tsf_curve.has_values()) tsf = tsf_curve.value_at(static_cast<double>(t));
+        if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
+        if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));
+
+        float inc = tsf;
+        if (ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() && tsf == 0.0f) inc = ts_ffb;
+        stretch_acc += inc;
+        // Repeat frames while there is room, drop frames while more than one is
+        // queued; once neither can happen the rest of the count is only
+        // reduced, which bounds the loops for any increment.
+        while (stretch_acc >= 1.0f && fifo.frame_count() < fifo.max_frames) {
+            fifo.push(frame);
+            stretch_acc -= 1.0f;
+        }
+        while (stretch_acc <= -1.0f && fifo.frame_count() > 1) {
+            fifo.pop();
+            stretch_acc += 1.0f;
+        }
+        if (stretch_acc >= 1.0f || stretch_acc <= -1.0f)
+            stretch_acc = std::isfinite(stretch_acc) ? std::fmod(stretch_acc, 1.0f) : 0.0f;
+        fifo.front(fifo_frame);
+        fifo.pop();
+    }
+
+    // Frame spectrum and its corrections.
+    const float p = usable_ratio(psf);
+    tarnwell::rfft(tarnwell::fft_forward_single, fifo_frame, spectrum, frame_fft_size);
+    if (p < 1.0f && hf_limit_width > 0.0f) limit_high_band(spectrum, fs, frame_fft_size, hf_limit_width);
+
+    if (eq) {
+        FloatBuffer& in = bands.input_frame;
+        in.len = 0;
+        in.append(fifo_frame.data + inner_offset, w2);
+        in.multiply(bands.window);
+        tarnwell::rfft(tarnwell::fft_forward_single, in, bands.input_spectrum, inner_fft_size);
+        BandAnalyser::band_energies(bands.input_filters, bands.input_spectrum, bands.input_energies);
+    }
+
+    const bool envelope_on = esf != 1.0f || (esp && (set_f0 > 0.0f || p != 1.0f));
+    const bool f0_on = set_f0 > 0.0f || (envelope_on && !(constant_f0 > 0.0f));
+    float f0 = -1.0f;
+    float voicing = -1.0f;
+    if (envelope_on || f0_on) {
+        analysis_frame.len = 0;
+        analysis_frame.append(fifo_frame.data + analysis_offset, analysis_window.len);
+        analysis_frame.multiply(analysis_window);
+        tarnwell::rfft(tarnwell::fft_forward_single, analysis_frame, analysis_spectrum, analysis_fft_size);
+    }
+    if (f0_on) pitch_analyser->analyse_frame(analysis_spectrum, window_response, &f0, &voicing, bins_per_hz);
+
+    float q = p;
+    if (set_f0 > 0.0f) q = (f0 > 0.0f && voicing > 0.0f) ? std::min(set_f0 / f0, psf_limit) : 1.0f;
+    q = usable_ratio(q);
+    const float e = esp ? q * esf : esf;
+
+    if (envelope_on) {
+        if (constant_f0 > 0.0f) {
+            envelope_estimator->f0 = constant_f0;
+        } else if (f0 > 0.0f && voicing > 0.1f) {
+            envelope_estimator->f0 = f0;
+        }
+        envelope_estimator->process(analysis_spectrum, envelope);
+        const float n_an = static_cast<float>(analysis_fft_size);
+        const float n_main = static_cast<float>(frame_fft_size);
+        for (int32_t k = 0; k < spectrum.len; ++k) {
+            const float x = (n_an * static_cast<float>(k)) / n_main;
+            spectrum.data[k] *= envelope.interpolate(x * e) / envelope.interpolate(x);
+        }
+    }
+
+    if (q > 1.0f) {
+        const int32_t b = static_cast<int32_t>(static_cast<double>(frame_fft_size / 2) /
+                                               (static_cast<double>(q) * 1.025));
+        apply_db_slope(spectrum, b, fs, -0.2f);
+    }
+    tarnwell::irfft(tarnwell::fft_backward_single, spectrum, processed, wl);
+
+    // Resampling about the centre of the inner segment.
+    if (q == 1.0f) {
+        resampled.assign(processed);
+    } else {
+        const float cc = static_cast<float>(w2 / 2 + inner_offset);
+        const int32_t half = (std::min(sinc.half_width, 5) - 1) / 2;
+        const float k = static_cast<float>(half);
+        const float top = static_cast<float>(wl);
+        float x = cc - q * cc;
+        for (int32_t i = 0; i < wl; ++i) {
+            float sum = 0.0f;
+            // Outside this range no tap falls in the frame (and the positions
+            // could not be converted to integers).
+            if (x - k < top && x + k > -1.0f) {
+                const int32_t lo = std::max(static_cast<int32_t>(x - k), 0);
+                const int32_t hi = std::min(static_cast<int32_t>(x + k), wl - 1);
+                for (int32_t j = lo; j <= hi; ++j)
+                    sum += sinc.lookup(std::fabs(x - static_cast<float>(j))) * processed.data[j];
+            }
+            resampled.data[i] = sum;
+            x += q;
+        }
+        resampled.len = wl;
+    }
+
+    // Alignment and output.
+    if (flags.first) {
+        out_segment.len = 0;
+        out_segment.append(resampled.data + inner_offset, w2);
+    } else {
+        const float lag = estimate_lag(resampled, out_segment);
+        on_features(lag_reference, out_segment, correlation, lag);
+        const float r = std::round(lag);
+        const float frac = lag - r;
+        int32_t start = static_cast<int32_t>(r) + inner_offset;
+        if (start < 0) start = 0;
+        if (start + w2 > resampled.len) start = resampled.len - w2;
+        segment.len = 0;
+        segment.append(resampled.data + start, w2);
+        tarnwell::rfft(tarnwell::fft_forward_single, segment, spectrum, inner_fft_size);
+
+        if (eq) {
+            FloatBuffer& out = bands.output_frame;
+            out.assign(segment);
+            out.multiply(bands.window);
+            tarnwell::rfft(tarnwell::fft_forward_single, out, bands.output_spectrum, inner_fft_size);
+            BandAnalyser::band_energies(bands.output_filters, bands.output_spectrum, bands.output_energies);
+            bands.apply_gains(spectrum);
+        }
+        rotate_phase(spectrum, frac);
+        if (q > 1.0f && phase_rand_std > 0.0f) {
+            const float a = std::min(std::max(4.0f * (q - 1.0f), 0.0f), 1.0f);
+            randomize_phase(spectrum, fs, phase_rand_transition_low, phase_rand_transition_high, phase_rand_std * a);
+        }
+        if (q < 1.0f) {
+            const int32_t b = static_cast<int32_t>(static_cast<float>(inner_fft_size / 2) * q);
+            apply_db_slope(spectrum, b, fs, ps_lowpass_slope);
+        }
+        tarnwell::irfft(tarnwell::fft_backward_single, spectrum, out_segment, w2);
+    }
+
+    processed.len = wl;
+    processed.fill(0.0f);
+    for (int32_t i = 0; i < w2; ++i)
+        processed.data[inner_offset + i] = out_segment.data[i] * window.data[inner_offset + i];
 }

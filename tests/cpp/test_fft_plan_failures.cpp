@@ -72,6 +72,10 @@ TEST(FFTPlanFailures, ResizingAWorkingPlanRebuildsIt) {
     plan.set_size(16);
     plan.set_size(16);  // same size: nothing happens
     EXPECT_EQ(plan.size, 16);
+    // Refused sizes leave the plan as it was.
+    EXPECT_THROW(plan.set_size(-1), std::invalid_argument);
+    EXPECT_THROW(plan.set_size(12), std::invalid_argument);
+    EXPECT_EQ(plan.size, 16);
     plan.set_size(4);
     ASSERT_EQ(plan.size, 4);
     const float x[4] = {1.0f, 2.0f, 3.0f, 4.0f};

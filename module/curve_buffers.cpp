@@ -47,7 +47,7 @@ void load_item(const nb::dict& curves, const std::string& key, CurveStore& store
 
     const ElementKind kind = element_kind(view.view);
     if (kind == ElementKind::Other)
-        throw nb::type_error((key + ": curve arrays must hold float32 or float64 values.").c_str());
+        throw nb::type_error((key + ": curve arrays must hold native-endian float32 or float64 values.").c_str());
     const int64_t count = static_cast<int64_t>(view.view.len) / view.view.itemsize;
     if (count > INT32_MAX) throw std::length_error(key + ": curve arrays of 2^31 or more values are not supported.");
     const int32_t k = static_cast<int32_t>(count);

@@ -16,3 +16,4 @@ void add_float64(nb::module_& m);
 void add_db2lin(nb::module_& m);
 void add_lin2db(nb::module_& m);
 void add_import_ola(nb::module_& m);
+void add_import_estimation_f0(nb::module_& m);

@@ -16,6 +16,7 @@ void init_module(nb::module_& m) {
     add_db2lin(m);
     add_lin2db(m);
     add_import_ola(m);
+    add_import_estimation_f0(m);
 }
 
 static PyModuleDef module_definition = {

@@ -1,0 +1,83 @@
+#include "speech/f0_estimator.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "fft/fft.h"
+#include "speech/blackman_window.h"
+#include "speech/window_response.h"
+
+namespace {
+
+constexpr int32_t kMinWindow = 9;          // N >= 32, as the analyser needs
+constexpr int32_t kMaxWindow = 1 << 26;    // keeps 8N within an int
+constexpr int32_t kResponseOversampling = 8;
+
+// (int)(2 * (fs * 0.02)) in double precision: 40 ms.
+double default_window(float fs) { return 2.0 * (static_cast<double>(fs) * 0.02); }
+
+}  // namespace
+
+void check_f0_params(const F0Params& params) {
+    const float fs = params.fs;
+    if (!(std::isfinite(fs) && fs > 0.0f))
+        throw std::invalid_argument("fs: the sample rate must be a finite number above 0 Hz.");
+    // Below 1 Hz the response table's entries per Hz (8N / fs) overflow.
+    if (fs < 1.0f) throw std::invalid_argument("fs: the sample rate must be at least 1 Hz.");
+    // The default hop is shorter than the default window, so this bounds both.
+    if ((params.winlen < 0 || params.timestep < 0) && default_window(fs) > kMaxWindow)
+        throw std::invalid_argument("fs: the sample rate is too large for the default window and hop.");
+    const int32_t winlen = params.winlen < 0 ? static_cast<int32_t>(default_window(fs)) : params.winlen;
+    if (winlen < kMinWindow) throw std::invalid_argument("winlen: the window must be at least 9 samples.");
+    if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 2^26 samples.");
+    const int32_t hop = params.timestep < 0 ? samples_for_duration(fs, 0.005) : params.timestep;
+    if (hop < 1) throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
+    if (!(std::isfinite(params.f0_min) && params.f0_min > 0.0f))
+        throw std::invalid_argument("f0_min: the lowest F0 must be a finite number above 0 Hz.");
+    if (!(std::isfinite(params.f0_max) && params.f0_max > 0.0f))
+        throw std::invalid_argument("f0_max: the highest F0 must be a finite number above 0 Hz.");
+}
+
+F0Estimator::~F0Estimator() { delete analyser; }
+
+F0Estimator& F0Estimator::configure(F0Params& params) {
+    check_f0_params(params);
+    if (params.winlen < 0) params.winlen = static_cast<int32_t>(default_window(params.fs));
+    AnalysisFramer::configure(params);
+
+    const int32_t winlen = window.len;
+    fft_size = 2 * tarnwell::next_pow2(winlen);
+    tarnwell::fft_forward_single.create_plan(fft_size, true);
+    fill_normalised_blackman(window, winlen);
+
+    const int32_t m = kResponseOversampling * fft_size;
+    build_window_response(window, m, window_response);
+    bins_per_hz = static_cast<float>(m) / fs;
+
+    windowed.reset(winlen);
+    windowed.len = winlen;
+    spectrum.reset(fft_size / 2 + 1);
+    spectrum.len = fft_size / 2 + 1;
+
+    std::unique_ptr<PitchAnalyser> fresh(
+        PitchAnalyser::create({params.fs, fft_size, params.f0_min, params.f0_max}));
+    delete analyser;
+    analyser = fresh.release();
+    frame_times.clear();
+    f0_values.clear();
+    voicing_values.clear();
+    return *this;
+}
+
+void F0Estimator::on_frame(const FloatBuffer& frame, FrameFlags&, int64_t sample_counter) {
+    frame_times.push_back(static_cast<float>(sample_counter) / fs);
+    windowed.assign(frame);
+    windowed.multiply(window);
+    tarnwell::rfft(tarnwell::fft_forward_single, windowed, spectrum, fft_size);
+    float f0 = -1.0f;
+    float voicing = -1.0f;
+    analyser->analyse_frame(spectrum, window_response, &f0, &voicing, bins_per_hz);
+    f0_values.push_back(f0);
+    voicing_values.push_back(voicing);
+}

@@ -1,0 +1,270 @@
+#include "speech/pitch_analyser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr float kTiny = 1.1920929e-07f;  // 2^-23
+constexpr float kPeakLimitHz = 4000.0f;
+constexpr float kPeakRangeDb = 64.0f;
+constexpr float kShapeRmsDb = 0.75f;
+constexpr float kHarmonicTolerance = 0.125f;
+constexpr float kDivisorGainDb = 2.0f;
+constexpr int32_t kDivisors = 16;
+constexpr int32_t kHistory = 3;
+
+float db(float x) { return 20.0f * std::log10(std::fabs(x)); }
+float lin(float v) { return std::pow(10.0f, 0.05f * v); }
+
+// (int)x truncated toward zero and held in [0, upper]; a NaN gives 0.
+int32_t truncated_index(float x, int32_t upper) {
+    if (!(x > 0.0f)) return 0;
+    if (x >= static_cast<float>(upper)) return upper;
+    return static_cast<int32_t>(x);
+}
+
+void check_positive(float value, const char* what) {
+    if (!(std::isfinite(value) && value > 0.0f)) throw std::invalid_argument(what);
+}
+
+}  // namespace
+
+PitchAnalyser* PitchAnalyser::create(const PitchAnalyserParams& params) {
+    // divisor_scores holds indexes 0 .. 16, so K = N/2 + 1 must reach 17.
+    if (params.fft_size < 32) throw std::invalid_argument("fft_size: the FFT size must be at least 32.");
+    check_positive(params.fs, "fs: the sample rate must be a finite number above 0 Hz.");
+    check_positive(params.f0_min, "f0_min: the lowest F0 must be a finite number above 0 Hz.");
+    check_positive(params.f0_max, "f0_max: the highest F0 must be a finite number above 0 Hz.");
+
+    PitchAnalyser* a = new PitchAnalyser();
+    try {
+        a->fs = params.fs;
+        a->fft_size = params.fft_size;
+        a->f0_min = params.f0_min;
+        a->f0_max = params.f0_max;
+        const int32_t k = params.fft_size / 2 + 1;
+        a->magnitude.reset(k);
+        a->magnitude.len = k;
+        a->peak_freqs.reset(k);
+        a->peak_levels.reset(k);
+        a->divisor_scores.reset(k);
+        a->peak_used.reset(k);
+        a->candidates.reset(kDivisors);
+        a->history.reset(kHistory);
+        a->median_work.reset(kHistory);
+    } catch (...) {
+        delete a;
+        throw;
+    }
+    return a;
+}
+
+void PitchAnalyser::fail(float* f0, float* voicing) {
+    *f0 = 0.0f;
+    if (voicing) *voicing = 0.0f;
+    history.drop(history.count);  // empties it with both positions at 0
+}
+
+void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuffer& window_response,
+                                  float* f0, float* voicing, float bins_per_hz) {
+    const int32_t n = fft_size;
+    const int32_t bins = n / 2 + 1;
+    const float nf = static_cast<float>(n);
+    if (spectrum.len < bins) throw std::invalid_argument("spectrum: fewer bins than the FFT size needs.");
+    if (window_response.len < 1) throw std::invalid_argument("window_response: the table is empty.");
+    if (!(std::isfinite(bins_per_hz) && bins_per_hz >= 0.0f))
+        throw std::invalid_argument("bins_per_hz: must be a finite number >= 0.");
+
+    // 1. Magnitudes. A frame with a non-finite bin (a NaN or infinite input
+    // sample, or an overflowing transform) has no F0.
+    float* mag = magnitude.data;
+    bool finite = true;
+    for (int32_t k = 0; k < bins; ++k) {
+        mag[k] = std::abs(spectrum.data[k]);
+        finite = finite && std::isfinite(mag[k]);
+    }
+    if (!finite) return fail(f0, voicing);
+
+    // 2. Strongest bin of the F0 range; the lowest bin wins a tie.
+    const int32_t lo = truncated_index(f0_min * nf / fs, bins - 1);
+    const int32_t hi = truncated_index(nf * f0_max / fs, bins);
+    int32_t best = lo;
+    float max = mag[lo];
+    float min = mag[lo];
+    for (int32_t k = lo + 1; k < hi; ++k) {
+        if (mag[k] > max) {
+            max = mag[k];
+            best = k;
+        }
+        if (mag[k] < min) min = mag[k];
+    }
+
+    // 3. Silent or flat range, or the strongest bin below f0_min.
+    if (max < kTiny || max - min < kTiny) return fail(f0, voicing);
+    const float f_best = (static_cast<float>(best) * fs) / nf;
+    if (f_best < f0_min) return fail(f0, voicing);
+
+    // 4. Peak set-up.
+    peak_freqs.len = 0;
+    peak_levels.len = 0;
+    const int32_t limit = truncated_index(kPeakLimitHz * nf / fs, bins - 1);
+    if (limit <= 1) return fail(f0, voicing);
+    const float threshold = 20.0f * std::log10(max) - kPeakRangeDb;
+    float f_p = f_best;
+    float a_all = 0.0f;
+    float a_acc = 0.0f;
+    auto accept = [&](float freq, float level) {
+        peak_freqs.data[peak_freqs.len++] = freq;
+        peak_levels.data[peak_levels.len++] = level;
+        a_acc += lin(level);
+    };
+
+    // 5. Peak scan.
+    for (int32_t k = 1; k < limit; ++k) {
+        const float prev = mag[k - 1];
+        const float cur = mag[k];
+        const float next = mag[k + 1];
+        const float f_k = (fs * static_cast<float>(k)) / nf;
+        const bool local_max = cur > prev && cur > next;
+        const float d_cur = (local_max || k == best) ? db(cur) : 0.0f;
+        if (!(local_max && d_cur > threshold && f_k >= f0_min)) {
+            if (k == best) {  // plateau or range edge: a plain peak
+                a_all += lin(d_cur);
+                accept(f_k, d_cur);
+            }
+            continue;
+        }
+        const float d_prev = db(prev);
+        const float d_next = db(next);
+        const float p = (d_prev + d_next) * 0.5f - d_cur;
+        const float q = (d_next - d_prev) * 0.5f;
+        // A flat parabola, or none through a zero-magnitude neighbour (minus
+        // infinity dB): the peak stays at its bin centre.
+        if (p == 0.0f || !std::isfinite(d_prev) || !std::isfinite(d_next)) {
+            a_all += lin(d_cur);
+            if (k == best) accept(f_k, d_cur);
+            continue;
+        }
+        const float d = -q / (p + p);
+        const float v = (q * d + p * d * d) + d_cur;
+        const float f = ((static_cast<float>(k) + d) * fs) / nf;
+        a_all += lin(v);
+        if (k == best) {
+            f_p = f;
+            accept(f, v);
+            continue;
+        }
+        // Shape test: the window's main lobe centred at k + d with peak level v
+        // against the levels of bins k-2 .. k+2.
+        float sum = 0.0f;
+        int32_t terms = 0;
+        for (int32_t j = -2; j <= 2; ++j) {
+            if (k + j < 0 || k + j >= bins) continue;
+            const float x = (bins_per_hz * fs * std::fabs(static_cast<float>(j) - d)) / nf;
+            const float e = (window_response.interpolate(x) + v) - db(mag[k + j]);
+            sum += e * e;
+            ++terms;
+        }
+        const float rms = std::sqrt(sum / static_cast<float>(terms));
+        if (rms < kShapeRmsDb) accept(f, v);
+    }
+
+    // 6. Voicing: the accepted share of the peak amplitude.
+    if (a_all < kTiny || a_acc < kTiny) return fail(f0, voicing);
+    const float r = a_acc / a_all;
+    if (voicing) *voicing = r < 0.0f ? 0.0f : std::min(1.0f, r);
+
+    // 7. Harmonic score of each sub-multiple f_p / h.
+    candidates.drop(candidates.count);
+    divisor_scores.len = kDivisors + 1;
+    std::fill(divisor_scores.data, divisor_scores.data + kDivisors + 1, 0.0f);
+    const int32_t peaks = peak_freqs.len;
+    const float* freqs = peak_freqs.data;
+    // Accepted peaks come in rising bin order, so their frequencies rise (only
+    // a degenerate parabola could break this). Then the peaks within the
+    // tolerance of a harmonic lie in one run between 0.75 and 1.25 times its
+    // frequency, and the run's start only moves up as the harmonic rises.
+    bool rising = true;
+    for (int32_t i = 1; i < peaks && rising; ++i) rising = freqs[i] >= freqs[i - 1];
+    for (int32_t h = 1; h <= kDivisors; ++h) {
+        const float g = f_p / static_cast<float>(h);
+        if (g < f0_min) continue;
+        const float harmonics = std::floor(kPeakLimitHz / g);
+        const int32_t m_h = harmonics >= 2147483648.0f ? std::numeric_limits<int32_t>::max()
+                                                       : static_cast<int32_t>(harmonics);
+        divisor_scores.data[h] = 0.0f;
+        peak_used.len = peaks;
+        std::fill(peak_used.data, peak_used.data + peaks, 0);
+        int32_t run_start = 0;
+        for (int32_t m = 1; m < m_h; ++m) {
+            const float target = static_cast<float>(m) * g;
+            int32_t from = 0;
+            int32_t to = peaks;
+            if (rising) {
+                while (run_start < peaks && freqs[run_start] <= 0.75f * target) ++run_start;
+                if (run_start == peaks) break;  // every peak lies below the harmonics to come
+                from = run_start;
+                to = from;
+                while (to < peaks && freqs[to] < 1.25f * target) ++to;
+            }
+            int32_t found = -1;
+            float nearest = kHarmonicTolerance;
+            for (int32_t i = from; i < to; ++i) {
+                if (peak_used.data[i]) continue;
+                const float dist = std::fabs((freqs[i] - target) / target);
+                if (dist < nearest) {
+                    nearest = dist;
+                    found = i;
+                }
+            }
+            if (found >= 0) {
+                peak_used.data[found] = 1;
+                divisor_scores.data[h] += lin(peak_levels.data[found]) / a_acc;
+            }
+        }
+    }
+
+    // 8. A divisor is taken only when it beats the best so far by more than 2 dB.
+    float ref = db(divisor_scores.data[1]);
+    int32_t chosen = 1;
+    for (int32_t h = 2; h <= kDivisors; ++h) {
+        const float level = db(divisor_scores.data[h]);
+        if (level > ref + kDivisorGainDb) {
+            ref = level;
+            candidates.push(f_p / static_cast<float>(h));
+            chosen = h;
+        }
+    }
+    f_p = f_p / static_cast<float>(chosen);
+
+    // 9. Clamp and remember the latest estimates.
+    const float c = f_p < f0_min ? f0_min : std::min(f0_max, f_p);
+    if (history.count == kHistory) history.pop();
+    history.push(c);
+
+    // 10. Median: rank count/2 of the history in ascending order.
+    float med = c;
+    if (history.count > 1) {
+        history.copy_to(median_work);
+        std::sort(median_work.data, median_work.data + median_work.len);
+        med = median_work.data[median_work.len / 2];
+    }
+
+    // 11. The improving sub-multiple nearest the median; earlier divisors win ties.
+    float out = c;
+    if (candidates.count > 0) {
+        out = candidates.at(0);
+        float nearest = std::fabs(out - med);
+        for (int32_t i = 1; i < candidates.count; ++i) {
+            const float dist = std::fabs(candidates.at(i) - med);
+            if (dist < nearest) {
+                nearest = dist;
+                out = candidates.at(i);
+            }
+        }
+    }
+    *f0 = out < f0_min ? f0_min : std::min(f0_max, out);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "speech/run_estimation_f0.h"
+
+namespace {
+
+void fill_voiced(FloatRing& r, int n, float fs = 16000.0f) {
+    r.reset(n);
+    for (int i = 0; i < n; ++i) {
+        double v = 0.0;
+        for (int h = 1; h <= 10; ++h) v += std::sin(2.0 * 3.141592653589793 * h * 180.0 * i / fs) / h;
+        r.push(static_cast<float>(v));
+    }
+}
+
+}  // namespace
+
+TEST(RunEstimationF0, OutputHoldsTimeF0VoicingPerFrame) {
+    FloatRing in, out;
+    fill_voiced(in, 16000);
+    CurveMap curves;
+    run_estimation_f0(in, out, curves, {}, 16000.0f);
+    ASSERT_EQ(out.capacity, 588);
+    ASSERT_EQ(out.count, 588);
+    EXPECT_EQ(out.read_pos, 0);
+    for (int j = 0; j < 196; ++j) {
+        EXPECT_EQ(out.data[3 * j], static_cast<float>(j * 80) / 16000.0f);
+        EXPECT_GE(out.data[3 * j + 2], 0.0f);
+        EXPECT_LE(out.data[3 * j + 2], 1.0f);
+    }
+    EXPECT_NEAR(out.data[3 * 100 + 1], 180.0f, 1.8f);
+}
+
+TEST(RunEstimationF0, InputRingAndCurvesAreLeftAlone) {
+    FloatRing in, out, out2;
+    fill_voiced(in, 5000);
+    in.drop(7);  // a ring whose read position is not 0
+    const std::vector<float> before(in.data, in.data + in.capacity);
+    const int count = in.count, rp = in.read_pos, wp = in.write_pos;
+    FloatBuffer times;
+    times.reset(2);
+    times.len = 2;
+    times.data[0] = 0.0f;
+    times.data[1] = 1.0f;
+    CurveMap some{{"tsfs_ts", &times}, {"tsfs_vs", &times}};
+    CurveMap none;
+    run_estimation_f0(in, out, some, {}, 16000.0f);
+    run_estimation_f0(in, out2, none, {}, 16000.0f);
+    EXPECT_EQ(in.count, count);
+    EXPECT_EQ(in.read_pos, rp);
+    EXPECT_EQ(in.write_pos, wp);
+    EXPECT_EQ(std::vector<float>(in.data, in.data + in.capacity), before);
+    ASSERT_EQ(out.count, out2.count);
+    ASSERT_EQ(out.count, 3 * (1 + (319 + 4993 - 640) / 80));
+    for (int i = 0; i < out.count; ++i) ASSERT_EQ(out.data[i], out2.data[i]);
+}
+
+TEST(RunEstimationF0, ErrorsComeInOptionOrderAndLeaveOutUntouched) {
+    struct Case {
+        OptionMap options;
+        float fs;
+        std::string what;
+    } cases[] = {
+        {{{"winlen", "abc"}}, 16000.0f, "stoi"},
+        {{{"f0_max", "x"}, {"timestep", "y"}}, 16000.0f, "stoi"},
+        {{{"f0_max", "x"}, {"f0_min", "1"}}, 16000.0f, "stof"},
+        {{{"f0_min", "x"}}, -5.0f, "stof"},  // parsing comes before the checks
+        {{{"winlen", "8"}}, 16000.0f, "winlen"},
+        {{{"timestep", "0"}}, 16000.0f, "timestep"},
+        {{{"f0_min", "-1"}}, 16000.0f, "f0_min"},
+        {{{"f0_max", "inf"}}, 16000.0f, "f0_max"},
+        {{}, 0.0f, "fs"},
+    };
+    for (const Case& c : cases) {
+        FloatRing in, out;
+        fill_voiced(in, 1000);
+        out.reset(3);
+        out.push(1.0f);
+        try {
+            CurveMap curves;
+            run_estimation_f0(in, out, curves, c.options, c.fs);
+            ADD_FAILURE() << c.what;
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.what, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(out.capacity, 3);
+        EXPECT_EQ(out.count, 1);
+    }
+    FloatRing in, out;
+    fill_voiced(in, 1000);
+    CurveMap curves;
+    EXPECT_THROW(run_estimation_f0(in, out, curves, {{"winlen", "99999999999"}}, 16000.0f), std::out_of_range);
+    EXPECT_THROW(run_estimation_f0(in, out, curves, {{"f0_min", "1e99"}}, 16000.0f), std::out_of_range);
+}

@@ -55,8 +55,9 @@ void fill_inner_window(FloatBuffer& window, int32_t offset, int32_t n) {
 int32_t frames_for(float seconds, float fs, int32_t hop, const char* option) {
     if (!(seconds >= 0.0f) || !std::isfinite(seconds))
         refuse(std::string(option) + ": the duration must be a finite number of seconds >= 0.");
-    const double frames = std::ceil(static_cast<double>(seconds) * static_cast<double>(fs) / hop);
-    if (frames > static_cast<double>(kMaxFrameLen)) refuse(std::string(option) + ": the duration is too long.");
+    // Single precision, as the operation computes its own frame counts.
+    const float frames = std::ceil((seconds * fs) / static_cast<float>(hop));
+    if (!(frames <= static_cast<float>(kMaxFrameLen))) refuse(std::string(option) + ": the duration is too long.");
     return static_cast<int32_t>(frames);
 }
 

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "fft/fft.h"
+#include "speech/envelope_estimator.h"
+#include "speech/pitch_analyser.h"
+#include "speech/transform.h"
+
+namespace {
+
+bool is_pow2(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+struct Config {
+    float fs;
+    int32_t timestep;
+    int32_t winlen_inner;
+    float psf_max;
+};
+
+}  // namespace
+
+TEST(TransformSetup, SizesMeetTheFrameProcessingNeeds) {
+    const Config configs[] = {{16000.0f, -1, -1, 2.0f},   {8000.0f, -1, -1, 2.0f},  {22050.0f, -1, -1, 2.0f},
+                              {44100.0f, -1, -1, 2.0f},   {48000.0f, -1, -1, 1.0f}, {16000.0f, 40, 100, 3.0f},
+                              {16000.0f, 200, -1, 0.5f},  {16000.0f, 1, 2, 2.0f},   {1000.0f, -1, -1, 2.0f}};
+    for (const Config& c : configs) {
+        SCOPED_TRACE(testing::Message() << c.fs << " Hz, timestep " << c.timestep << ", winlen_inner " << c.winlen_inner
+                                        << ", psf_max " << c.psf_max);
+        TransformParams p(c.fs);
+        p.timestep = c.timestep;
+        p.winlen_inner = c.winlen_inner;
+        p.psf_max = c.psf_max;
+        Transform t;
+        t.setup(p);
+        const int32_t wl = t.window.len;
+        const int32_t w2 = t.inner_len;
+        const int32_t a = t.analysis_window.len;
+        EXPECT_EQ(p.winlen, wl);
+        EXPECT_EQ(p.timestep, t.hop);
+        if (c.timestep > 0) {
+            EXPECT_EQ(t.hop, c.timestep);
+        }
+        if (c.winlen_inner > 0) {
+            EXPECT_EQ(w2, c.winlen_inner);
+        }
+        EXPECT_LE(t.hop, w2);
+        EXPECT_TRUE(is_pow2(t.frame_fft_size) && t.frame_fft_size >= wl);
+        EXPECT_GE(t.inner_offset, t.hop);
+        EXPECT_GE(t.inner_offset, t.max_lag);
+        EXPECT_LE(t.inner_offset + w2, wl);
+        EXPECT_TRUE(is_pow2(t.inner_fft_size) && t.inner_fft_size >= w2 + t.max_lag);
+        EXPECT_GE(t.max_lag, 1);
+        EXPECT_LT(t.max_lag, t.inner_fft_size / 2);
+        EXPECT_GE(t.analysis_offset, 0);
+        EXPECT_LE(t.analysis_offset + a, wl);
+        EXPECT_TRUE(is_pow2(t.analysis_fft_size) && t.analysis_fft_size >= a);
+        // The segment and the lag range, read back at the largest ratio about
+        // the segment's centre, stay inside the frame with every tap.
+        const double centre = w2 / 2 + t.inner_offset;
+        const double extent = w2 / 2 + std::max(t.max_lag, t.hop);
+        const double ratio = std::max(static_cast<double>(t.psf_limit), 1.0);
+        EXPECT_GE(centre - ratio * extent - 2.0, 0.0);
+        EXPECT_LT(centre + ratio * extent + 2.0, static_cast<double>(wl));
+    }
+}
+
+TEST(TransformSetup, DefaultsAt16kHz) {
+    TransformParams p(16000.0f);
+    Transform t;
+    t.setup(p);
+    EXPECT_EQ(t.hop, 80);
+    EXPECT_EQ(t.inner_len, 320);
+    EXPECT_EQ(t.max_lag, 160);
+    EXPECT_EQ(t.inner_fft_size, 512);
+    EXPECT_EQ(t.analysis_window.len, 640);
+    EXPECT_EQ(t.analysis_fft_size, 2048);
+    EXPECT_EQ(t.window.len, 1287);
+    EXPECT_EQ(t.frame_fft_size, 2048);
+    EXPECT_EQ(t.inner_offset, 1287 / 2 - 160);
+    EXPECT_EQ(t.psf_limit, 2.0f);
+    EXPECT_EQ(t.frames_needed, 0);
+    EXPECT_EQ(p.start_offset, 0);
+    EXPECT_EQ(p.end_offset, 0);
+    EXPECT_GT(t.hf_limit_width, 0.0f);
+}
+
+TEST(TransformSetup, BuffersAnalysersAndTablesAreReady) {
+    TransformParams p(22050.0f);
+    Transform t;
+    t.setup(p);
+    const int32_t wl = t.window.len, w2 = t.inner_len, n_an = t.analysis_fft_size;
+    EXPECT_GE(t.spectrum.capacity, std::max(t.frame_fft_size, t.inner_fft_size) / 2 + 1);
+    EXPECT_EQ(t.analysis_spectrum.capacity, n_an / 2 + 1);
+    EXPECT_EQ(t.envelope.capacity, n_an / 2 + 1);
+    EXPECT_EQ(t.correlation.capacity, t.inner_fft_size);
+    EXPECT_EQ(t.fifo_frame.len, wl);
+    for (int32_t i = 0; i < wl; ++i) ASSERT_EQ(t.fifo_frame.data[i], 0.0f);
+    EXPECT_EQ(t.resampled.len, wl);
+    EXPECT_EQ(t.analysis_frame.len, t.analysis_window.len);
+    for (const FloatBuffer* b : {&t.segment, &t.out_segment, &t.lag_reference}) EXPECT_EQ(b->len, w2);
+    float sum = 0.0f;
+    for (int32_t i = 0; i < t.analysis_window.len; ++i) sum += t.analysis_window.data[i];
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    EXPECT_EQ(t.window_response.len, 4 * n_an + 1);
+    EXPECT_NEAR(t.window_response.data[0], 0.0f, 1e-4f);
+    EXPECT_EQ(t.bins_per_hz, static_cast<float>(8 * n_an) / 22050.0f);
+    ASSERT_NE(t.pitch_analyser, nullptr);
+    EXPECT_EQ(t.pitch_analyser->fft_size, n_an);
+    EXPECT_EQ(t.pitch_analyser->f0_min, 27.5f);
+    EXPECT_EQ(t.pitch_analyser->f0_max, 3520.0f);
+    ASSERT_NE(t.envelope_estimator, nullptr);
+    EXPECT_EQ(t.envelope_estimator->fft_size, n_an);
+    EXPECT_EQ(t.bands.window.len, w2);
+    EXPECT_EQ(t.bands.input_spectrum.len, t.inner_fft_size / 2 + 1);
+    EXPECT_EQ(t.sinc.half_width, 5);
+    EXPECT_GT(t.sinc.n, 0);
+    EXPECT_EQ(t.fifo.max_frame_len, wl);
+    EXPECT_GE(t.fifo.max_frames, t.frames_needed + 2);
+    EXPECT_EQ(t.fifo.samples.capacity, t.fifo.max_frames * wl);
+    EXPECT_EQ(t.ts_bdt_cap, t.fifo.max_frames);
+    // Every plan the frames need is already cached.
+    for (int32_t n : {t.frame_fft_size, t.inner_fft_size, n_an, n_an / 4}) {
+        std::lock_guard<std::mutex> guard(tarnwell::fft_forward_single.mutex);
+        EXPECT_EQ(tarnwell::fft_forward_single.plans.count(n), 1u) << n;
+    }
+    for (int32_t n : {t.frame_fft_size, t.inner_fft_size, n_an / 4}) {
+        std::lock_guard<std::mutex> guard(tarnwell::fft_backward_single.mutex);
+        EXPECT_EQ(tarnwell::fft_backward_single.plans.count(n), 1u) << n;
+    }
+}
+
+TEST(TransformSetup, WindowIsZeroOutsideTheInnerSegment) {
+    TransformParams p(16000.0f);
+    Transform t;
+    t.setup(p);
+    for (int32_t i = 0; i < t.window.len; ++i) {
+        const bool inside = i >= t.inner_offset && i < t.inner_offset + t.inner_len;
+        if (inside) {
+            EXPECT_GT(t.window.data[i], 0.0f) << i;
+        } else {
+            EXPECT_EQ(t.window.data[i], 0.0f) << i;
+        }
+    }
+    // Symmetric about the segment's centre.
+    for (int32_t i = 0; i < t.inner_len; ++i)
+        EXPECT_EQ(t.window.data[t.inner_offset + i], t.window.data[t.inner_offset + t.inner_len - 1 - i]);
+}
+
+TEST(TransformSetup, QueueLatencyAndOffsets) {
+    struct Case { float ts_bdi, ts_bdm; bool skip_start; int32_t frames_needed, offset; };
+    const Case cases[] = {{0.1f, 1.0f, true, 20, 1600},
+                          {0.1f, 1.0f, false, 20, 0},
+                          {0.0f, 2.0f, true, 0, 0},
+                          {0.0123f, 0.0f, true, 3, 240}};
+    for (const Case& c : cases) {
+        TransformParams p(16000.0f);
+        p.ts_bdi = c.ts_bdi;
+        p.ts_bdm = c.ts_bdm;
+        p.ts_skip_start = c.skip_start;
+        Transform t;
+        t.setup(p);
+        EXPECT_EQ(t.frames_needed, c.frames_needed) << c.ts_bdi;
+        EXPECT_EQ(p.start_offset, c.offset) << c.ts_bdi;
+        EXPECT_EQ(p.end_offset, c.offset) << c.ts_bdi;
+        const int32_t growth = std::max(static_cast<int32_t>(std::ceil(c.ts_bdm * 200.0f)), 1);
+        EXPECT_EQ(t.fifo.max_frames, c.frames_needed + growth + 1) << c.ts_bdm;
+    }
+}
+
+TEST(TransformSetup, CurvesAreReadFromTheRecord) {
+    TransformParams p(16000.0f);
+    p.psfs_ts.reset(2);
+    p.psfs_vs.reset(2);
+    const float ts[] = {0.0f, 1.0f}, vs[] = {1.0f, 1.5f};
+    p.psfs_ts.append(ts, 2);
+    p.psfs_vs.append(vs, 2);
+    Transform t;
+    t.setup(p);
+    ASSERT_TRUE(t.psf_curve.has_values());
+    EXPECT_NEAR(t.psf_curve.value_at(0.5), 1.25f, 1e-6f);
+}
+
+TEST(TransformSetup, RefusesImpossibleSettings) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* option; std::function<void(TransformParams&)> edit; };
+    const Case cases[] = {
+        {"fs", [](TransformParams& p) { p.fs = 0.0f; }},
+        {"fs", [](TransformParams& p) { p.fs = 500.0f; }},
+        {"fs", [nan](TransformParams& p) { p.fs = nan; }},
+        {"fs", [](TransformParams& p) { p.fs = 1.0e9f; }},
+        {"timestep", [](TransformParams& p) { p.timestep = 0; }},
+        {"timestep", [](TransformParams& p) { p.timestep = 1 << 20; }},
+        {"winlen_inner", [](TransformParams& p) { p.winlen_inner = 1; }},
+        {"winlen_inner", [](TransformParams& p) { p.winlen_inner = 50; }},  // below the 80-sample hop
+        {"winlen_inner", [](TransformParams& p) { p.winlen_inner = 1 << 30; }},
+        {"psf_max", [](TransformParams& p) { p.psf_max = 0.0f; }},
+        {"psf_max", [](TransformParams& p) { p.psf_max = -2.0f; }},
+        {"psf_max", [nan](TransformParams& p) { p.psf_max = nan; }},
+        {"psf_max", [inf](TransformParams& p) { p.psf_max = inf; }},
+        {"psf_max", [](TransformParams& p) { p.psf_max = 1.0e5f; }},
+        {"ts_bdi", [](TransformParams& p) { p.ts_bdi = -0.1f; }},
+        {"ts_bdi", [nan](TransformParams& p) { p.ts_bdi = nan; }},
+        {"ts_bdi", [](TransformParams& p) { p.ts_bdi = 1.0e6f; }},
+        {"ts_bdm", [](TransformParams& p) { p.ts_bdm = -1.0f; }},
+        {"ts_bdm", [inf](TransformParams& p) { p.ts_bdm = inf; }},
+        {"ts_bdm", [](TransformParams& p) { p.ts_bdm = 1.0e4f; }},
+        {"f0_min", [](TransformParams& p) { p.f0_min = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        TransformParams p(16000.0f);
+        c.edit(p);
+        Transform t;
+        try {
+            t.setup(p);
+            ADD_FAILURE() << "accepted a bad " << c.option;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.option, 0), 0u) << c.option << ": " << e.what();
+        }
+    }
+}

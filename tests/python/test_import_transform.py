@@ -294,3 +294,8 @@ def test_soft_clipper_bounds_the_output(tone):
     assert np.max(np.abs(y)) <= 127 / 128 and np.max(np.abs(plain)) > 1.0
     quiet = np.abs(plain) <= 0.5
     assert np.array_equal(y[quiet], plain[quiet])
+
+
+def test_import_transform_is_the_ninth_name():
+    names = [n for n in vars(sdk) if not n.startswith("__")]
+    assert names.index("import_transform") == 8 and names[9] == "import_ola"

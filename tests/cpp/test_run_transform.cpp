@@ -24,15 +24,15 @@ void fill_voiced(FloatRing& r, int n, float amplitude) {
     }
 }
 
-using CurveSpec = std::vector<std::pair<std::string, std::vector<float>>>;
+using CurveList = std::vector<std::pair<std::string, std::vector<float>>>;
 
 // Curve buffers that live as long as the map pointing at them.
 struct Curves {
     std::vector<std::unique_ptr<FloatBuffer>> owned;
     CurveMap map;
 
-    explicit Curves(const CurveSpec& spec = {}) {
-        for (const auto& [key, values] : spec) {
+    explicit Curves(const CurveList& list = {}) {
+        for (const auto& [key, values] : list) {
             auto b = std::make_unique<FloatBuffer>();
             b->reset(static_cast<int32_t>(values.size()));
             b->append(values.data(), static_cast<int32_t>(values.size()));
@@ -77,7 +77,7 @@ TEST(RunTransform, LengthFollowsTheStretchSettings) {
     FloatRing in;
     fill_voiced(in, 16000, 0.1f);
     for (const Case& c : cases) {
-        const Curves curves(c.curve ? CurveSpec{{"tsfs_ts", {0.5f}}, {"tsfs_vs", {-1.0f}}} : CurveSpec{});
+        const Curves curves(c.curve ? CurveList{{"tsfs_ts", {0.5f}}, {"tsfs_vs", {-1.0f}}} : CurveList{});
         FloatRing out;
         run_transform(in, out, nullptr, curves.map, c.options, kFs);
         EXPECT_EQ(out.count, c.length);
@@ -106,7 +106,7 @@ TEST(RunTransform, FirstMalformedOptionInTableOrderIsReported) {
 TEST(RunTransform, RefusesValuesItCannotWorkWith) {
     FloatRing in;
     fill_voiced(in, 1600, 0.1f);
-    struct Case { const char* name; OptionMap options; CurveSpec curves; float fs; const char* names; };
+    struct Case { const char* name; OptionMap options; CurveList curves; float fs; const char* names; };
     const Case cases[] = {
         {"fs 0", {}, {}, 0.0f, "fs"},
         {"fs negative", {}, {}, -16000.0f, "fs"},
@@ -121,16 +121,16 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
         {"set_f0 inf", {{"set_f0", "inf"}}, {}, kFs, "set_f0"},
         {"es_it_max 0", {{"es_it_max", "0"}}, {}, kFs, "es_it_max"},
         {"ts_bdt nan", {{"ts_bdt", "nan"}}, {}, kFs, "ts_bdt"},
-        {"tsfs without times", {}, CurveSpec{{"tsfs_ts", {}}, {"tsfs_vs", {}}}, kFs, "tsfs"},
-        {"tsfs lengths", {}, CurveSpec{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f}}}, kFs, "tsfs"},
-        {"psfs lengths", {}, CurveSpec{{"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f, 1.2f}}}, kFs, "psfs"},
-        {"psfs values only", {}, CurveSpec{{"psfs_ts", {}}, {"psfs_vs", {1.0f}}}, kFs, "psfs"},
-        {"psfs zero", {}, CurveSpec{{"psfs_ts", {0.0f, 1.0f}}, {"psfs_vs", {1.0f, 0.0f}}}, kFs, "psfs"},
-        {"set_f0s lengths", {}, CurveSpec{{"set_f0s_ts", {0.0f, 0.1f}}, {"set_f0s_vs", {100.0f}}}, kFs,
+        {"tsfs without times", {}, CurveList{{"tsfs_ts", {}}, {"tsfs_vs", {}}}, kFs, "tsfs"},
+        {"tsfs lengths", {}, CurveList{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f}}}, kFs, "tsfs"},
+        {"psfs lengths", {}, CurveList{{"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f, 1.2f}}}, kFs, "psfs"},
+        {"psfs values only", {}, CurveList{{"psfs_ts", {}}, {"psfs_vs", {1.0f}}}, kFs, "psfs"},
+        {"psfs zero", {}, CurveList{{"psfs_ts", {0.0f, 1.0f}}, {"psfs_vs", {1.0f, 0.0f}}}, kFs, "psfs"},
+        {"set_f0s lengths", {}, CurveList{{"set_f0s_ts", {0.0f, 0.1f}}, {"set_f0s_vs", {100.0f}}}, kFs,
          "set_f0s"},
-        {"set_f0s inf", {}, CurveSpec{{"set_f0s_ts", {0.0f}}, {"set_f0s_vs", {INFINITY}}}, kFs, "set_f0s"},
+        {"set_f0s inf", {}, CurveList{{"set_f0s_ts", {0.0f}}, {"set_f0s_vs", {INFINITY}}}, kFs, "set_f0s"},
         {"psfs against tsfs", {},
-         CurveSpec{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f, 0.0f}}, {"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f}}},
+         CurveList{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f, 0.0f}}, {"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f}}},
          kFs, "psfs"},
     };
     for (const Case& c : cases) {

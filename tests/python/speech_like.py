@@ -52,14 +52,14 @@ def speech_like(fs=16000, rng=None, repeats=1, glides=((120.0, 150.0), (210.0, 1
             ("vowel", 0.5, (glides[1][0], glides[1][1], VOWEL_I)),
             ("silence", 0.2, None),
         ]
-        for kind, seconds, spec in plan:
+        for kind, seconds, shape in plan:
             if kind == "silence":
                 parts.append(np.zeros(int(round(seconds * fs))))
             elif kind == "noise":
                 parts.append(0.08 * noise(seconds, fs, rng))
             else:
-                samples, _ = vowel(spec[0], spec[1], seconds, fs, spec[2])
+                samples, _ = vowel(shape[0], shape[1], seconds, fs, shape[2])
                 parts.append(0.5 * samples)
-                voiced.append((t, t + seconds, spec[0], spec[1]))
+                voiced.append((t, t + seconds, shape[0], shape[1]))
             t += seconds
     return np.concatenate(parts).astype(np.float32), voiced

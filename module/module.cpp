@@ -7,6 +7,15 @@
 
 // Creates the module's names in their published order.
 void init_module(nb::module_& m) {
+    add_import_version(m);
+    add_eoi(m);
+    add_uneoi(m);
+    add_import_info_str(m);
+    add_float32(m);
+    add_float64(m);
+    add_db2lin(m);
+    add_lin2db(m);
+    add_import_transform(m);
     add_import_ola(m);
     add_import_estimation_f0(m);
 }

@@ -23,8 +23,11 @@ void check_f0_params(const F0Params& params) {
     const float fs = params.fs;
     if (!(std::isfinite(fs) && fs > 0.0f))
         throw std::invalid_argument("fs: the sample rate must be a finite number above 0 Hz.");
-    if (params.winlen < 0 && default_window(fs) > kMaxWindow)
-        throw std::invalid_argument("fs: the sample rate is too large for the default window.");
+    // Below 1 Hz the response table's entries per Hz (8N / fs) overflow.
+    if (fs < 1.0f) throw std::invalid_argument("fs: the sample rate must be at least 1 Hz.");
+    // The default hop is shorter than the default window, so this bounds both.
+    if ((params.winlen < 0 || params.timestep < 0) && default_window(fs) > kMaxWindow)
+        throw std::invalid_argument("fs: the sample rate is too large for the default window and hop.");
     const int32_t winlen = params.winlen < 0 ? static_cast<int32_t>(default_window(fs)) : params.winlen;
     if (winlen < kMinWindow) throw std::invalid_argument("winlen: the window must be at least 9 samples.");
     if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 2^26 samples.");

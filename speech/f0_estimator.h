@@ -20,8 +20,8 @@ struct F0Params : FramerParams {
 };
 
 // Refuses settings the estimator cannot work with (std::invalid_argument whose
-// text starts with the option's name): fs not a finite number above 0 or too
-// large for the default window ("fs"), a window below 9 or above 2^26 samples
+// text starts with the option's name): fs not a finite number of at least
+// 1 Hz, or too large for a defaulted window or hop ("fs"), a window below 9 or above 2^26 samples
 // ("winlen"), a hop below 1 ("timestep"), an F0 bound that is not a finite
 // number above 0 ("f0_min", "f0_max"). Negative winlen/timestep are resolved
 // to their defaults for the test; params is not changed.

@@ -182,6 +182,13 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     divisor_scores.len = kDivisors + 1;
     std::fill(divisor_scores.data, divisor_scores.data + kDivisors + 1, 0.0f);
     const int32_t peaks = peak_freqs.len;
+    const float* freqs = peak_freqs.data;
+    // Accepted peaks come in rising bin order, so their frequencies rise (only
+    // a degenerate parabola could break this). Then the peaks within the
+    // tolerance of a harmonic lie in one run between 0.75 and 1.25 times its
+    // frequency, and the run's start only moves up as the harmonic rises.
+    bool rising = true;
+    for (int32_t i = 1; i < peaks && rising; ++i) rising = freqs[i] >= freqs[i - 1];
     for (int32_t h = 1; h <= kDivisors; ++h) {
         const float g = f_p / static_cast<float>(h);
         if (g < f0_min) continue;
@@ -191,13 +198,23 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
         divisor_scores.data[h] = 0.0f;
         peak_used.len = peaks;
         std::fill(peak_used.data, peak_used.data + peaks, 0);
+        int32_t run_start = 0;
         for (int32_t m = 1; m < m_h; ++m) {
             const float target = static_cast<float>(m) * g;
+            int32_t from = 0;
+            int32_t to = peaks;
+            if (rising) {
+                while (run_start < peaks && freqs[run_start] <= 0.75f * target) ++run_start;
+                if (run_start == peaks) break;  // every peak lies below the harmonics to come
+                from = run_start;
+                to = from;
+                while (to < peaks && freqs[to] < 1.25f * target) ++to;
+            }
             int32_t found = -1;
             float nearest = kHarmonicTolerance;
-            for (int32_t i = 0; i < peaks; ++i) {
+            for (int32_t i = from; i < to; ++i) {
                 if (peak_used.data[i]) continue;
-                const float dist = std::fabs((peak_freqs.data[i] - target) / target);
+                const float dist = std::fabs((freqs[i] - target) / target);
                 if (dist < nearest) {
                     nearest = dist;
                     found = i;

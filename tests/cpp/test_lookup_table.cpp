@@ -170,7 +170,9 @@ TEST(LookupTable, SoftClipValues) {
     for (int i = 0; i < 601; ++i) {
         const double u = 1.0 - i / 600.0;
         ASSERT_EQ(v[i], static_cast<float>(1.0 - u * u * u)) << i;
-        if (i > 0) ASSERT_GE(v[i], v[i - 1]) << i;
+        if (i > 0) {
+            ASSERT_GE(v[i], v[i - 1]) << i;
+        }
     }
     // Slope 1 at the origin.
     EXPECT_NEAR(v[1] / 0.005f, 1.0f, 0.01f);

@@ -118,6 +118,8 @@ def test_option_errors(options, exc, text):
 def test_bad_sample_rates_raise_value_error(fs):
     with pytest.raises(ValueError, match="^fs"):
         sdk.import_estimation_f0(np.zeros(1000, np.float32), fs)
+    with pytest.raises(ValueError, match="^fs"):
+        sdk.import_estimation_f0(np.zeros(1000, np.float32), fs, winlen=640)
 
 
 def test_default_window_too_short_for_a_low_rate_names_winlen():

@@ -1,0 +1,77 @@
+#include "module/curve_buffers.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A Python buffer view released when it goes out of scope.
+struct BufferView {
+    Py_buffer view{};
+    bool held = false;
+    ~BufferView() {
+        if (held) PyBuffer_Release(&view);
+    }
+};
+
+enum class ElementKind { Float32, Float64, Other };
+
+// Element kind from the buffer's struct-module format; only native byte order.
+ElementKind element_kind(const Py_buffer& view) {
+    const char* format = view.format != nullptr ? view.format : "B";
+    if (*format == '@' || *format == '=') ++format;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    else if (*format == '<') ++format;
+#else
+    else if (*format == '>' || *format == '!') ++format;
+#endif
+    if (std::strcmp(format, "f") == 0 && view.itemsize == 4) return ElementKind::Float32;
+    if (std::strcmp(format, "d") == 0 && view.itemsize == 8) return ElementKind::Float64;
+    return ElementKind::Other;
+}
+
+// Copies the item under key into a new buffer and stores it in the map.
+void load_item(const nb::dict& curves, const std::string& key, CurveStore& store) {
+    auto buffer = std::make_unique<FloatBuffer>();
+    nb::object key_object = nb::str(key.c_str());
+    PyObject* raw_item = PyObject_GetItem(curves.ptr(), key_object.ptr());
+    if (raw_item == nullptr) throw nb::python_error();
+    nb::object item = nb::steal(raw_item);
+
+    BufferView view;
+    if (PyObject_GetBuffer(item.ptr(), &view.view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0)
+        throw nb::python_error();
+    view.held = true;
+
+    const ElementKind kind = element_kind(view.view);
+    if (kind == ElementKind::Other)
+        throw nb::type_error((key + ": curve arrays must hold native-endian float32 or float64 values.").c_str());
+    const int64_t count = static_cast<int64_t>(view.view.len) / view.view.itemsize;
+    if (count > INT32_MAX) throw std::length_error(key + ": curve arrays of 2^31 or more values are not supported.");
+    const int32_t k = static_cast<int32_t>(count);
+    buffer->reset(k);
+    if (kind == ElementKind::Float32) {
+        buffer->append(static_cast<const float*>(view.view.buf), k);
+    } else {
+        const double* values = static_cast<const double*>(view.view.buf);
+        for (int32_t i = 0; i < k; ++i) buffer->data[i] = static_cast<float>(values[i]);
+        buffer->len = k;
+    }
+
+    store.buffers.push_back(std::move(buffer));
+    store.map[key] = store.buffers.back().get();
+}
+
+}  // namespace
+
+void load_curve_buffers(const nb::dict& curves, const char* name, CurveStore& store) {
+    const std::string times_key = std::string(name) + "_ts";
+    nb::object key_object = nb::str(times_key.c_str());
+    const int contained = PyDict_Contains(curves.ptr(), key_object.ptr());
+    if (contained < 0) throw nb::python_error();
+    if (contained == 0) return;
+    load_item(curves, times_key, store);
+    load_item(curves, std::string(name) + "_vs", store);
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "speech/run_transform.h"
+
+namespace {
+
+constexpr float kFs = 16000.0f;
+
+// A voiced-like test signal: a 150 Hz harmonic series with a slow envelope.
+void fill_voiced(FloatRing& r, int n, float amplitude) {
+    r.reset(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = i / static_cast<double>(kFs);
+        double v = 0.0;
+        for (int k = 1; k <= 8; ++k) v += std::sin(2.0 * M_PI * 150.0 * k * t) / k;
+        r.push(static_cast<float>(amplitude * v * (0.6 + 0.4 * std::sin(2.0 * M_PI * 2.0 * t))));
+    }
+}
+
+using CurveList = std::vector<std::pair<std::string, std::vector<float>>>;
+
+// Curve buffers that live as long as the map pointing at them.
+struct Curves {
+    std::vector<std::unique_ptr<FloatBuffer>> owned;
+    CurveMap map;
+
+    explicit Curves(const CurveList& list = {}) {
+        for (const auto& [key, values] : list) {
+            auto b = std::make_unique<FloatBuffer>();
+            b->reset(static_cast<int32_t>(values.size()));
+            b->append(values.data(), static_cast<int32_t>(values.size()));
+            map[key] = b.get();
+            owned.push_back(std::move(b));
+        }
+    }
+};
+
+// what() of the std::invalid_argument the call raises, "(no error)" otherwise.
+std::string refusal(const FloatRing& in, const OptionMap& options, const CurveMap& curves, float fs = kFs) {
+    FloatRing out;
+    float score = 12.0f;
+    try {
+        run_transform(in, out, &score, curves, options, fs);
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(score, 12.0f) << "score written on failure";
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST(RunTransform, EmptyInputGivesEmptyOutputAndNoScore) {
+    FloatRing in, out;
+    float score = 5.0f;
+    run_transform(in, out, &score, {}, {}, kFs);
+    EXPECT_EQ(out.count, 0);
+    EXPECT_EQ(score, -1.0f);
+}
+
+TEST(RunTransform, LengthFollowsTheStretchSettings) {
+    struct Case { OptionMap options; bool curve; int32_t length; };
+    const Case cases[] = {
+        {{}, false, 16000},
+        {{{"tsf", "1"}}, false, 32000},
+        {{{"tsf", "-0.5"}}, false, 10666},
+        {{{"tsf", "-1"}, {"ts_bdi", "0.1"}}, false, 8000},
+        {{}, true, 8000},  // tsfs [0.5] / [-1]
+    };
+    FloatRing in;
+    fill_voiced(in, 16000, 0.1f);
+    for (const Case& c : cases) {
+        const Curves curves(c.curve ? CurveList{{"tsfs_ts", {0.5f}}, {"tsfs_vs", {-1.0f}}} : CurveList{});
+        FloatRing out;
+        run_transform(in, out, nullptr, curves.map, c.options, kFs);
+        EXPECT_EQ(out.count, c.length);
+        EXPECT_EQ(out.read_pos, 0);
+        EXPECT_EQ(in.count, 16000);  // the input is read in place
+    }
+}
+
+TEST(RunTransform, FirstMalformedOptionInTableOrderIsReported) {
+    FloatRing in;
+    fill_voiced(in, 1600, 0.1f);
+    FloatRing out;
+    try {
+        run_transform(in, out, nullptr, {}, {{"winlen_inner", "x"}, {"f0_min", "y"}}, kFs);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "stoi");
+    }
+    // Parse errors of later rows come before the refusal of a value.
+    EXPECT_THROW(run_transform(in, out, nullptr, {}, {{"psf", "0"}, {"verbose", "9999999999"}}, kFs),
+                 std::out_of_range);
+    // "clipper_knee": only "None" means off; the lower-case word is no number.
+    EXPECT_THROW(run_transform(in, out, nullptr, {}, {{"clipper_knee", "none"}}, kFs), std::invalid_argument);
+}
+
+TEST(RunTransform, RefusesValuesItCannotWorkWith) {
+    FloatRing in;
+    fill_voiced(in, 1600, 0.1f);
+    struct Case { const char* name; OptionMap options; CurveList curves; float fs; const char* names; };
+    const Case cases[] = {
+        {"fs 0", {}, {}, 0.0f, "fs"},
+        {"fs negative", {}, {}, -16000.0f, "fs"},
+        {"fs nan", {}, {}, NAN, "fs"},
+        {"fs inf", {}, {}, INFINITY, "fs"},
+        {"psf 0", {{"psf", "0"}}, {}, kFs, "psf"},
+        {"psf negative", {{"psf", "-1.5"}}, {}, kFs, "psf"},
+        {"tsf inf", {{"tsf", "inf"}}, {}, kFs, "tsf"},
+        {"knee at ceiling", {{"clipper_knee", "0.9921875"}}, {}, kFs, "clipper_knee"},
+        {"knee above", {{"clipper_knee", "2"}}, {}, kFs, "clipper_knee"},
+        {"set_f0 nan", {{"set_f0", "nan"}}, {}, kFs, "set_f0"},
+        {"set_f0 inf", {{"set_f0", "inf"}}, {}, kFs, "set_f0"},
+        {"es_it_max 0", {{"es_it_max", "0"}}, {}, kFs, "es_it_max"},
+        {"ts_bdt nan", {{"ts_bdt", "nan"}}, {}, kFs, "ts_bdt"},
+        {"tsfs without times", {}, CurveList{{"tsfs_ts", {}}, {"tsfs_vs", {}}}, kFs, "tsfs"},
+        {"tsfs lengths", {}, CurveList{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f}}}, kFs, "tsfs"},
+        {"psfs lengths", {}, CurveList{{"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f, 1.2f}}}, kFs, "psfs"},
+        {"psfs values only", {}, CurveList{{"psfs_ts", {}}, {"psfs_vs", {1.0f}}}, kFs, "psfs"},
+        {"psfs zero", {}, CurveList{{"psfs_ts", {0.0f, 1.0f}}, {"psfs_vs", {1.0f, 0.0f}}}, kFs, "psfs"},
+        {"set_f0s lengths", {}, CurveList{{"set_f0s_ts", {0.0f, 0.1f}}, {"set_f0s_vs", {100.0f}}}, kFs,
+         "set_f0s"},
+        {"set_f0s inf", {}, CurveList{{"set_f0s_ts", {0.0f}}, {"set_f0s_vs", {INFINITY}}}, kFs, "set_f0s"},
+        {"psfs against tsfs", {},
+         CurveList{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f, 0.0f}}, {"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f}}},
+         kFs, "psfs"},
+    };
+    for (const Case& c : cases) {
+        const Curves curves(c.curves);
+        const std::string text = refusal(in, c.options, curves.map, c.fs);
+        EXPECT_EQ(text.rfind(c.names, 0), 0u) << c.name << ": " << text;
+    }
+}
+
+TEST(RunTransform, AcceptedEdgeValues) {
+    FloatRing in;
+    fill_voiced(in, 1600, 0.1f);
+    // "None" and 0 leave the clipper off; a negative target F0 is "off".
+    for (const OptionMap& o : {OptionMap{{"clipper_knee", "None"}}, OptionMap{{"clipper_knee", "0"}},
+                               OptionMap{{"set_f0", "-1"}}, OptionMap{{"psf_max", "1.5"}, {"psf", "100"}}}) {
+        EXPECT_EQ(refusal(in, o, {}), "(no error)");
+    }
+    // A psfs entry without times stores nothing.
+    const Curves empty_psfs({{"psfs_ts", {}}, {"psfs_vs", {}}});
+    EXPECT_EQ(refusal(in, {}, empty_psfs.map), "(no error)");
+}
+
+TEST(RunTransform, SoftClipperBoundsTheOutput) {
+    FloatRing in, out;
+    fill_voiced(in, 8000, 2.0f);
+    run_transform(in, out, nullptr, {}, {{"clipper_knee", "0.5"}}, kFs);
+    ASSERT_EQ(out.count, 8000);
+    float peak = 0.0f;
+    for (int i = 0; i < out.count; ++i) peak = std::fmax(peak, std::fabs(out.at(i)));
+    EXPECT_LE(peak, 0.9921875f);
+    EXPECT_GT(peak, 0.9f);
+}
+
+TEST(RunTransform, FailureAfterTheObjectExistsReleasesIt) {
+    // A hop of 0 is refused by the set-up or by the F0 pre-pass; either way
+    // the objects are deleted (checked by the leak sanitizer).
+    FloatRing in, out;
+    fill_voiced(in, 1600, 0.1f);
+    EXPECT_THROW(run_transform(in, out, nullptr, {}, {{"timestep", "0"}, {"es_order_cst_f0", "1"}}, kFs),
+                 std::invalid_argument);
+}
+
+TEST(RunTransform, SameCallTwiceIsIdentical) {
+    FloatRing in, a, b;
+    fill_voiced(in, 8000, 0.3f);
+    const OptionMap o{{"phase_rand_std", "0.5"}, {"psf", "1.2"}};
+    run_transform(in, a, nullptr, {}, o, kFs);
+    run_transform(in, b, nullptr, {}, o, kFs);
+    ASSERT_EQ(a.count, b.count);
+    for (int i = 0; i < a.count; ++i) ASSERT_EQ(a.data[i], b.data[i]) << i;
+}

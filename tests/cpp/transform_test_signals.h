@@ -59,7 +59,7 @@ inline std::vector<float> noise(int n, float amp, uint32_t seed) {
     return x;
 }
 
-// Sets up a DumpingTransform-free Transform from a record adjusted by
+// Sets up a Transform (keep, when given) from a record adjusted by
 // edit_params, lets edit_object write option members, streams x and then
 // pad zeros, flushes, and returns everything the engine emitted.
 inline std::vector<float> run(const std::vector<float>& x, float fs,

@@ -1,8 +1,10 @@
 import ctypes
 import json
 import math
+import subprocess
 import sys
 import sysconfig
+import textwrap
 
 import numpy as np
 import pytest
@@ -202,3 +204,28 @@ def test_docstrings():
 def test_wrong_arguments_raise_type_error(call):
     with pytest.raises(TypeError):
         call()
+
+
+def test_failure_while_creating_the_names_is_an_import_error():
+    # A child process whose float32 sub-module refuses its attributes, so that
+    # the module body fails with a Python error half-way through.
+    code = textwrap.dedent(
+        """
+        import sys, types
+        class Locked(types.ModuleType):
+            def __setattr__(self, key, value):
+                if key == "size":
+                    raise RuntimeError("size refused")
+                super().__setattr__(key, value)
+        sys.modules["sdk_python3_module.float32"] = Locked("sdk_python3_module.float32")
+        try:
+            import sdk_python3_module
+        except Exception as e:
+            print(type(e).__name__)
+            print("size refused" in str(e))
+        print("sdk_python3_module" in sys.modules)
+        """
+    )
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout.split() == ["ImportError", "True", "False"]

@@ -107,10 +107,13 @@ void EnvelopeEstimator::process(const ComplexBuffer& spectrum, FloatBuffer& enve
     estimate(magnitudes, envelope);
 }
 
-bool EnvelopeEstimator::stop_after_pass(int32_t pass, float d, float prev) const {
+bool EnvelopeEstimator::converged(float d, float prev) const {
     if (d < stop_threshold) return true;
-    if (prev > 0.0f && prev - d < 0.01f) return true;
-    return pass >= iterations;
+    return prev > 0.0f && prev - d < 0.01f;
+}
+
+bool EnvelopeEstimator::stop_after_pass(int32_t pass, float d, float prev) const {
+    return converged(d, prev) || pass >= iterations;
 }
 
 void EnvelopeEstimator::estimate(const FloatBuffer& mags, FloatBuffer& envelope) {
@@ -199,11 +202,13 @@ void EnvelopeEstimator::estimate(const FloatBuffer& mags, FloatBuffer& envelope)
 
         float d = 0.0f;
         for (int32_t k = 0; k < p_count; ++k) d = std::max(d, peak_envelope.data[k] - smooth_envelope.data[k]);
-        if (stop_after_pass(pass, d, prev)) break;
-        // Raise the working envelope to the smooth curve for the next pass.
+        if (converged(d, prev)) break;
+        // Raise the working envelope to the smooth curve; the last allowed
+        // pass raises it too before the passes end.
         for (int32_t k = 0; k < p_count; ++k) {
             if (smooth_envelope.data[k] > work_envelope.data[k]) work_envelope.data[k] = smooth_envelope.data[k];
         }
+        if (pass >= iterations) break;
         prev = d;
     }
 

@@ -65,4 +65,8 @@ public:
 
 private:
     EnvelopeEstimator() = default;
+
+    // Input: as stop_after_pass. Output: true when d < stop_threshold or when
+    // d fell by less than 0.01 (or rose) since a previous pass.
+    bool converged(float d, float prev) const;
 };

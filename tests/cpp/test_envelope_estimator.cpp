@@ -254,3 +254,58 @@ TEST(EnvelopeEstimator, RefusesWhatItCannotEstimate) {
     e->process(spec, env);
     EXPECT_EQ(env.data[0], 1.0f);
 }
+
+TEST(EnvelopeEstimator, WorkingEnvelopeAfterTheLastPass) {
+    // A pass that ends on the pass limit still raises the working envelope to
+    // its smooth curve; a pass that ends because the excess is small does not.
+    const float fs = 16000.0f;
+    const int n = 1024;
+    const int bins = n / 2 + 1;
+    ComplexBuffer harmonic;
+    double gain = 0.0;
+    harmonic_spectrum(fs, n, 150.0, harmonic, gain);
+    struct Case { const char* name; bool smooth_input; int iterations; bool raised; };
+    const Case cases[] = {
+        {"harmonic, one pass", false, 1, true},
+        {"harmonic, two passes", false, 2, true},
+        {"gentle curve, converged", true, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatBuffer mags;
+        mags.reset(bins);
+        mags.len = bins;
+        for (int k = 0; k < bins; ++k) {
+            mags.data[k] = c.smooth_input ? std::exp(0.05f * std::cos(6.2831855f * static_cast<float>(k) / 512.0f))
+                                          : std::abs(harmonic.data[k]);
+        }
+        auto e = make(fs, n, 0, 150.0f);
+        e->f0 = 150.0f;
+        e->iterations = c.iterations;
+        FloatBuffer env;
+        env.reset(bins);
+        e->estimate(mags, env);
+        const int p = e->peak_envelope.len;
+        float d = 0.0f;
+        bool smooth_above = false;
+        for (int k = 0; k < p; ++k) {
+            d = std::max(d, e->peak_envelope.data[k] - e->smooth_envelope.data[k]);
+            smooth_above = smooth_above || e->smooth_envelope.data[k] > e->peak_envelope.data[k];
+        }
+        ASSERT_TRUE(smooth_above);  // raising would change something
+        ASSERT_EQ(d < e->stop_threshold, !c.raised);
+        for (int k = 0; k < p; ++k) {
+            const float peak = e->peak_envelope.data[k];
+            const float smooth = e->smooth_envelope.data[k];
+            if (c.raised) {
+                ASSERT_GE(e->work_envelope.data[k], std::max(peak, smooth)) << k;
+            } else {
+                ASSERT_EQ(e->work_envelope.data[k], peak) << k;
+            }
+        }
+        if (c.iterations == 1) {
+            for (int k = 0; k < p; ++k)
+                ASSERT_EQ(e->work_envelope.data[k], std::max(e->peak_envelope.data[k], e->smooth_envelope.data[k])) << k;
+        }
+    }
+}

@@ -31,11 +31,7 @@ extern "C" NB_EXPORT PyObject* PyInit_sdk_python3_module() {
         nanobind::detail::nb_module_exec(nullptr, module);
         nb::module_ m = nb::borrow<nb::module_>(module);
         init_module(m);
-    } catch (nb::python_error& e) {
-        e.restore();
-        Py_DECREF(module);
-        return nullptr;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // nb::python_error included: the import fails with ImportError
         PyErr_SetString(PyExc_ImportError, e.what());
         Py_DECREF(module);
         return nullptr;

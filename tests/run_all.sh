@@ -8,5 +8,6 @@ PYTHON="${PYTHON:-python3}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSDK_BUILD_TESTS=ON \
     -DPython_EXECUTABLE="$(command -v "$PYTHON")" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
+BUILD_DIR="$(cd "$BUILD_DIR" && pwd)"  # absolute, for PYTHONPATH
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
-PYTHONPATH="$PWD/$BUILD_DIR/python${PYTHONPATH:+:$PYTHONPATH}" "$PYTHON" -m pytest tests/python -q "$@"
+PYTHONPATH="$BUILD_DIR/python${PYTHONPATH:+:$PYTHONPATH}" "$PYTHON" -m pytest tests/python -q "$@"

@@ -72,3 +72,40 @@ TEST(FFTXcorr, ReturnsTheFirstNLags) {
     ASSERT_EQ(out.len, 10);
     for (int j = 0; j < 10; ++j) EXPECT_EQ(out.data[j], all[size_t(j)]);
 }
+
+TEST(FFTXcorr, IsTheInverseOfAConjBInSinglePrecision) {
+    // The same spectra through rfft, the product A * conj(B) formed bin by bin
+    // in single precision (ar*br + ai*bi, br*ai - ar*bi), back through irfft.
+    for (int n : {2, 4, 64, 1024}) {
+        SCOPED_TRACE(n);
+        const int half = n / 2;
+        FloatBuffer fa, fb, lags, expected;
+        fft_test::fill(fa, fft_test::noise(n, 21u), n);
+        fft_test::fill(fb, fft_test::noise(n - 1, 22u), n);
+        ComplexBuffer A, B, P;
+        A.reset(half + 1);
+        B.reset(half + 1);
+        P.reset(half + 1);
+        rfft(fft_forward_single, fa, A, n);
+        rfft(fft_forward_single, fb, B, n);
+        P.len = half + 1;
+        P.data[0] = {A.data[0].real() * B.data[0].real(), 0.0f};
+        P.data[half] = {A.data[half].real() * B.data[half].real(), 0.0f};
+        for (int k = 1; k < half; ++k) {
+            const float ar = A.data[k].real(), ai = A.data[k].imag();
+            const float br = B.data[k].real(), bi = B.data[k].imag();
+            const float re = ar * br + ai * bi;
+            const float im = br * ai - ar * bi;
+            P.data[k] = {re, im};
+        }
+        expected.reset(n);
+        irfft(fft_backward_single, P, expected);
+        lags.reset(n);
+        {
+            std::lock_guard<std::mutex> guard(fft_forward_single.mutex);
+            fft_forward_single.get_plan(n, false)->xcorr(fa, fb, lags, n);
+        }
+        ASSERT_EQ(lags.len, n);
+        for (int j = 0; j < n; ++j) EXPECT_EQ(lags.data[j], expected.data[j]) << "lag " << j;
+    }
+}

@@ -90,14 +90,27 @@ TEST(Ring, RingToRingWriteAcrossBothWraps) {
     make_wrapped(src);  // 3, 4, 5, 6 stored wrapped
     FloatRing dst;
     dst.reset(5);
-    write(dst, {0, 0, 0});
-    dst.drop(3);  // write_pos 3
+    write(dst, {7, 8, 9});
+    dst.drop(2);  // holds 9 at data[2]; write_pos 3
+    // The source wraps after its first element, the destination after its second.
     dst.write(src, 1, 3);
-    EXPECT_EQ(contents(dst), (std::vector<float>{4, 5, 6}));
+    EXPECT_EQ(contents(dst), (std::vector<float>{9, 4, 5, 6}));
+    EXPECT_EQ(std::vector<float>(dst.data, dst.data + 2), (std::vector<float>{6, 8}));
+    EXPECT_EQ(dst.write_pos, 1);
     EXPECT_EQ(contents(src), (std::vector<float>{3, 4, 5, 6}));
-    dst.write_zeros(2);
-    EXPECT_EQ(contents(dst), (std::vector<float>{4, 5, 6, 0, 0}));
+    dst.write_zeros(1);
+    EXPECT_EQ(contents(dst), (std::vector<float>{9, 4, 5, 6, 0}));
     EXPECT_EQ(dst.write_pos, dst.read_pos);
+    // Zeros that wrap: two at the end of the storage, one at its start.
+    FloatRing z;
+    z.reset(4);
+    write(z, {1, 2, 3});
+    z.drop(3);  // empty: positions back to 0
+    write(z, {1, 2});
+    z.drop(1);
+    z.write_zeros(3);
+    EXPECT_EQ(contents(z), (std::vector<float>{2, 0, 0, 0}));
+    EXPECT_EQ(z.write_pos, 1);
 }
 
 TEST(Ring, CopyToAndPop) {

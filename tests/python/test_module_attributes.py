@@ -45,6 +45,25 @@ def test_public_names_in_creation_order():
     assert public == [name for name in CREATION_ORDER if name in public]
 
 
+def test_failure_while_creating_the_names_is_an_import_error():
+    # A sub-module entry already in sys.modules whose docstring cannot be set.
+    code = """
+import sys, types
+class Refusing(types.ModuleType):
+    def __setattr__(self, key, value):
+        raise RuntimeError("refused " + key)
+sys.modules["sdk_python3_module.float32"] = Refusing("stand-in")
+try:
+    import sdk_python3_module
+except ImportError as e:
+    assert "RuntimeError: refused __doc__" in str(e), str(e)
+    assert "sdk_python3_module" not in sys.modules
+    print("ImportError")
+"""
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert (child.returncode, child.stdout, child.stderr) == (0, "ImportError\n", "")
+
+
 def test_import_version():
     assert sdk.import_version == "0.10.1"
     assert type(sdk.import_version) is str

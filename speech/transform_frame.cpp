@@ -121,7 +121,9 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         const float n_main = static_cast<float>(frame_fft_size);
         for (int32_t k = 0; k < spectrum.len; ++k) {
             const float x = (n_an * static_cast<float>(k)) / n_main;
-            spectrum.data[k] *= envelope.interpolate(x * e) / envelope.interpolate(x);
+            // A scale that overflowed to infinity gives 0 x inf at bin 0: read bin 0.
+            const float scaled = x * e;
+            spectrum.data[k] *= envelope.interpolate(scaled == scaled ? scaled : 0.0f) / envelope.interpolate(x);
         }
     }
 

@@ -36,6 +36,8 @@ TransformOptions read_transform_options(const OptionMap& options) {
     if (const auto it = options.find("train_voicing_extract_filepath"); it != options.end())
         p.train_voicing_extract_filepath = it->second;
     read_present(options, "esf", p.esf);
+    if (p.esf && !std::isfinite(*p.esf))
+        throw std::invalid_argument("esf: the envelope scale factor must be a finite number.");
     read_present(options, "esp", p.esp);
     read_present(options, "es_it_max", p.es_it_max);
     if (p.es_it_max && *p.es_it_max < 1)

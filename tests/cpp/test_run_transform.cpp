@@ -117,6 +117,8 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
         {"tsf inf", {{"tsf", "inf"}}, {}, kFs, "tsf"},
         {"knee at ceiling", {{"clipper_knee", "0.9921875"}}, {}, kFs, "clipper_knee"},
         {"knee above", {{"clipper_knee", "2"}}, {}, kFs, "clipper_knee"},
+        {"esf nan", {{"esf", "nan"}}, {}, kFs, "esf"},
+        {"esf inf", {{"esf", "-inf"}}, {}, kFs, "esf"},
         {"set_f0 nan", {{"set_f0", "nan"}}, {}, kFs, "set_f0"},
         {"set_f0 inf", {{"set_f0", "inf"}}, {}, kFs, "set_f0"},
         {"es_it_max 0", {{"es_it_max", "0"}}, {}, kFs, "es_it_max"},

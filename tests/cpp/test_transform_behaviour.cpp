@@ -236,6 +236,15 @@ TEST(TransformBehaviour, ExtremeCurveAndStretchValuesStayBounded) {
         ASSERT_EQ(y.size(), x.size());
         for (float v : y) ASSERT_TRUE(std::isfinite(v));
     }
+    // An envelope scale that overflows to infinity with the pitch ratio.
+    for (float esf : {3.0e38f, -3.0e38f}) {
+        const std::vector<float> y = run(x, fs, {}, [esf](Transform& t) {
+            t.esf = esf;
+            t.psf = 2.0f;
+        });
+        ASSERT_EQ(y.size(), x.size()) << esf;
+        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << esf;
+    }
     for (float tsf : {1.0e30f, -1.0e30f, inf, -inf}) {
         const std::vector<float> y = run(x, fs, [](TransformParams& p) { p.ts_bdi = 0.05f; },
                                          [tsf](Transform& t) { t.tsf = tsf; });

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs the C++ tests with a sanitizer (address,undefined by default;
+# Builds and runs the C++ tests with sanitizers (address, undefined behaviour and
+# float-to-int overflow by default;
 # SANITIZE=thread for ThreadSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SANITIZE="${SANITIZE:-address,undefined}"
+SANITIZE="${SANITIZE:-address,undefined,float-cast-overflow}"
 BUILD_DIR="${BUILD_DIR:-build-san-${SANITIZE//,/-}}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSDK_BUILD_TESTS=ON \
     -DSDK_BUILD_MODULE=OFF -DSDK_SANITIZE="$SANITIZE" \

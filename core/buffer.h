@@ -55,6 +55,12 @@ struct FloatBuffer : Buffer<float> {
         len = other.len;
         if (len > 0) std::memcpy(data, other.data, sizeof(float) * static_cast<size_t>(len));
     }
+    // Sizes this buffer to other.len (reallocating only when that differs
+    // from the capacity) and copies other's values.
+    void copy_of(const FloatBuffer& other) {
+        reset(other.len);
+        assign(other);
+    }
     void fill(float value) {
         for (int32_t i = 0; i < len; ++i) data[i] = value;
     }

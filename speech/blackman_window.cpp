@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "speech/unit_sum.h"
+
 void fill_blackman(float* out, int32_t m) {
     const double a = 0.42000001668930054;  // 0.42f widened
     const double b = 0.07999999821186066;  // 0.08f widened
@@ -17,7 +19,5 @@ void fill_blackman(float* out, int32_t m) {
 void fill_normalised_blackman(FloatBuffer& window, int32_t m) {
     fill_blackman(window.data, m);
     window.len = m;
-    float sum = 0.0f;
-    for (int32_t i = 0; i < m; ++i) sum += window.data[i];
-    for (int32_t i = 0; i < m; ++i) window.data[i] = window.data[i] / sum;
+    normalise_to_unit_sum(window);
 }

@@ -9,6 +9,7 @@
 
 #include "fft/fft.h"
 #include "speech/blackman_window.h"
+#include "speech/unit_sum.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ EnvelopeEstimator* EnvelopeEstimator::create(EnvelopeEstimatorParams& params) {
     const int32_t h = static_cast<int32_t>(bins_200hz);
 
     fill_blackman_right_half(e->smoothing_window, 2 * h + 1);
-    float sum = 0.0f;
-    for (int32_t i = 0; i < e->smoothing_window.len; ++i) sum += e->smoothing_window.data[i];
-    for (int32_t i = 0; i < e->smoothing_window.len; ++i)
-        e->smoothing_window.data[i] = e->smoothing_window.data[i] / sum;
+    normalise_to_unit_sum(e->smoothing_window);
     fill_blackman_right_half(e->edge_window, 9);
     fill_blackman_right_half(e->lifter_window, 2 * order + 1);
 

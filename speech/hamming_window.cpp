@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "speech/unit_sum.h"
+
 void fill_normalised_hamming(FloatBuffer& window, int32_t winlen) {
     // 25/46 and 21/46 as single-precision constants widened to double.
     const double a = 0.54347825050354;
@@ -12,7 +14,5 @@ void fill_normalised_hamming(FloatBuffer& window, int32_t winlen) {
         const double phase = static_cast<double>(i) * two_pi / static_cast<double>(winlen - 1);
         window.data[i] = static_cast<float>(a - b * std::cos(phase));
     }
-    float sum = 0.0f;
-    for (int32_t i = 0; i < winlen; ++i) sum += window.data[i];
-    for (int32_t i = 0; i < winlen; ++i) window.data[i] = window.data[i] / sum;
+    normalise_to_unit_sum(window);
 }

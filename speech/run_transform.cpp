@@ -17,9 +17,7 @@
 namespace {
 
 void copy_curve(const CurveMap& curves, const char* key, FloatBuffer& target) {
-    const FloatBuffer& source = *curves.at(key);
-    target.reset(source.len);
-    target.assign(source);
+    target.copy_of(*curves.at(key));
 }
 
 // Length of a curve's times entry; 0 when the curve is absent.

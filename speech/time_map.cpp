@@ -8,11 +8,6 @@
 
 namespace {
 
-void copy_buffer(const FloatBuffer& source, FloatBuffer& target) {
-    target.reset(source.len);
-    target.assign(source);
-}
-
 void require_pairs(const char* name, int32_t times, int32_t values, const char* what) {
     if (times != values) throw std::invalid_argument(std::string(name) + what);
 }
@@ -32,7 +27,7 @@ void build_time_map(const FloatBuffer& tsfs_ts, const FloatBuffer& tsfs_vs, cons
         } else if (set_f0s_vs.len >= 1) {
             require_pairs("set_f0s", tsfs_ts.len, set_f0s_vs.len, kTsfsTimes);
         }
-        copy_buffer(tsfs_vs, t.tsf_values);
+        t.tsf_values.copy_of(tsfs_vs);
         t.time_map.reset(tsfs_ts.len);
         const int32_t n = tsfs_ts.len;
         float* map = t.time_map.data;
@@ -44,25 +39,25 @@ void build_time_map(const FloatBuffer& tsfs_ts, const FloatBuffer& tsfs_vs, cons
         t.time_map.len = n;
         t.tsf_curve.set(&t.time_map, &t.tsf_values);
         if (psfs_vs.len >= 1) {
-            copy_buffer(t.time_map, t.psf_times);
-            copy_buffer(psfs_vs, t.psf_values);
+            t.psf_times.copy_of(t.time_map);
+            t.psf_values.copy_of(psfs_vs);
             t.psf_curve.set(&t.psf_times, &t.psf_values);
         } else if (set_f0s_vs.len >= 1) {
-            copy_buffer(t.time_map, t.set_f0_times);
-            copy_buffer(set_f0s_vs, t.set_f0_values);
+            t.set_f0_times.copy_of(t.time_map);
+            t.set_f0_values.copy_of(set_f0s_vs);
             t.set_f0_curve.set(&t.set_f0_times, &t.set_f0_values);
         }
         return;
     }
     if (psfs_vs.len >= 1) {
         require_pairs("psfs", psfs_ts.len, psfs_vs.len, kOwnTimes);
-        copy_buffer(psfs_ts, t.psf_times);
-        copy_buffer(psfs_vs, t.psf_values);
+        t.psf_times.copy_of(psfs_ts);
+        t.psf_values.copy_of(psfs_vs);
         t.psf_curve.set(&t.psf_times, &t.psf_values);
     } else if (set_f0s_vs.len >= 1) {
         require_pairs("set_f0s", set_f0s_ts.len, set_f0s_vs.len, kOwnTimes);
-        copy_buffer(set_f0s_ts, t.set_f0_times);
-        copy_buffer(set_f0s_vs, t.set_f0_values);
+        t.set_f0_times.copy_of(set_f0s_ts);
+        t.set_f0_values.copy_of(set_f0s_vs);
         t.set_f0_curve.set(&t.set_f0_times, &t.set_f0_values);
     }
 }

@@ -86,3 +86,15 @@ TEST(Buffer, Interpolate) {
         EXPECT_FLOAT_EQ(b.interpolate(c.pos), c.expected) << "pos " << c.pos;
     }
 }
+
+TEST(Buffer, CopyOfSizesToTheSource) {
+    FloatBuffer source, target;
+    source.reset(3);
+    const float v[3] = {4, 5, 6};
+    source.append(v, 3);
+    target.reset(8);
+    target.copy_of(source);
+    EXPECT_EQ(target.capacity, 3);
+    EXPECT_EQ(target.len, 3);
+    EXPECT_EQ(target.data[2], 6.0f);
+}

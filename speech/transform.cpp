@@ -36,10 +36,6 @@ constexpr bool kLoudnessWeightedBands = true;
 
 [[noreturn]] void refuse(const std::string& text) { throw std::invalid_argument(text); }
 
-int32_t duration_samples(float fs, double seconds) {
-    return static_cast<int32_t>(static_cast<double>(fs) * seconds);
-}
-
 // Hann window strictly positive over the inner segment: w[i] = sin^2(pi (i+1)/(n+1)).
 void fill_inner_window(FloatBuffer& window, int32_t offset, int32_t n) {
     window.fill(0.0f);
@@ -86,7 +82,7 @@ void Transform::setup(TransformParams& params) {
 
     // Hop and inner segment.
     const bool hop_given = params.timestep >= 0;
-    const int32_t h = hop_given ? params.timestep : duration_samples(rate, kDefaultHop);
+    const int32_t h = hop_given ? params.timestep : samples_for_duration(rate, kDefaultHop);
     if (h < 1) refuse("timestep: the hop must be at least 1 sample.");
     if (h > kMaxSegment) refuse("timestep: the hop must not exceed 262144 samples.");
     int32_t w2;
@@ -97,11 +93,11 @@ void Transform::setup(TransformParams& params) {
         if (w2 < h) refuse("winlen_inner: the inner segment must be at least as long as the hop (timestep).");
     } else {
         // Twice the hop at least, so that every output sample is covered by two segments.
-        w2 = std::max(duration_samples(rate, kInnerSegment), 2 * h);
+        w2 = std::max(samples_for_duration(rate, kInnerSegment), 2 * h);
         if (w2 > kMaxSegment) refuse(hop_given ? "timestep: the hop is too long for the inner segment."
                                                : "fs: the sample rate is too high for the transform.");
     }
-    const int32_t lag_range = std::max(duration_samples(rate, kLagRange), 1);
+    const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
     const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
 
     // Pitch ratio limit and frame length: the inner segment and the lag range,
@@ -114,7 +110,7 @@ void Transform::setup(TransformParams& params) {
     const double reach_ratio = std::max(static_cast<double>(limit), 1.0);
     const double extent = static_cast<double>(w2 / 2 + std::max(lag_range, h));
     const double reach = std::ceil(reach_ratio * extent) + taps + 1;
-    const int32_t analysis_len = std::max(duration_samples(rate, kAnalysisSegment), kMinAnalysisLen);
+    const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);
     if (analysis_len > kMaxAnalysisLen) refuse("fs: the sample rate is too high for the transform.");
     const double frame_len = std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
     if (frame_len > kMaxFrameLen) refuse("psf_max: the pitch ratio limit is too large for the frame length.");

@@ -106,8 +106,12 @@ void Transform::setup(TransformParams& params) {
     const float limit = params.psf_max;
     if (!(limit > 0.0f) || !std::isfinite(limit))
         refuse("psf_max: the pitch ratio limit must be a finite number above 0.");
+    // Values of a psf curve are not limited: the frame is built for the
+    // largest ratio that any frame may use.
+    float largest_ratio = limit;
+    for (int32_t i = 0; i < params.psfs_vs.len; ++i) largest_ratio = std::max(largest_ratio, params.psfs_vs.data[i]);
     const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
-    const double reach_ratio = std::max(static_cast<double>(limit), 1.0);
+    const double reach_ratio = std::max(static_cast<double>(largest_ratio), 1.0);
     const double extent = static_cast<double>(w2 / 2 + std::max(lag_range, h));
     const double reach = std::ceil(reach_ratio * extent) + taps + 1;
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);
@@ -191,6 +195,12 @@ void Transform::setup(TransformParams& params) {
 
     build_time_map(params.tsfs_ts, params.tsfs_vs, params.psfs_ts, params.psfs_vs, params.set_f0s_ts,
                    params.set_f0s_vs, *this);
+    // A stretch curve whose value changes is followed through its map.
+    follow_stretch_map = tsf_curve.has_values() && values_vary(tsf_values);
+    if (follow_stretch_map) {
+        tsf_input_times.copy_of(params.tsfs_ts);
+        stretch_map.set(&tsf_input_times, &time_map, &tsf_values);
+    }
 }
 
 void Transform::flush(FloatRing& out) { OLAFramer::flush(out); }

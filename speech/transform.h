@@ -13,6 +13,7 @@
 #include "speech/frame_fifo.h"
 #include "speech/ola_framer.h"
 #include "speech/sinc_table.h"
+#include "speech/stretch_map.h"
 #include "speech/transform_params.h"
 
 #include "speech/band_analyser.h"
@@ -65,6 +66,12 @@ public:
     FrameFifo fifo;
     FloatBuffer time_map, tsf_values;
     Curve tsf_curve;
+    // A tsfs curve whose value changes: the queue then follows the map from
+    // input to output time instead of counting repeats and drops.
+    bool follow_stretch_map = false;
+    FloatBuffer tsf_input_times;    // the tsfs curve's own times
+    StretchMap stretch_map;         // reads (tsf_input_times, time_map, tsf_values)
+    int64_t map_delay = 0;          // samples the refill has held the output back
     float hf_limit_width = -1.0f;
     FloatBuffer segment;            // G
     FloatBuffer out_segment;        // S
@@ -113,6 +120,11 @@ public:
     // the windowed, lag-aligned inner segment (zero outside it).
     void process_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags& flags,
                        int64_t sample_counter);
+
+    // Input: the engine's current frame and sample counter.
+    // Output: fifo_frame holds the frame to process in this call: zeros while
+    // the queue fills, then the queued frame that the time stretch puts here.
+    void take_frame(const FloatBuffer& frame, int64_t sample_counter);
 
     // Input: the resampled frame and the previous output segment.
     // Output: the lag in samples of the frame against that segment, within

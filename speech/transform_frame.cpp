@@ -44,40 +44,7 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
     const int32_t wl = window.len;
     const int32_t w2 = inner_len;
 
-    // Queue and time stretch.
-    fifo.push(frame);
-    if (first_call && !(frames_needed < fifo.frame_count())) {
-        fifo_frame.len = wl;
-        fifo_frame.fill(0.0f);
-    } else {
-        if (first_call) {
-            start_pos = sample_counter;
-            first_call = false;
-        }
-        const float t = static_cast<float>(sample_counter - start_pos) / fs;
-        if (tsf_curve.has_values()) tsf = tsf_curve.value_at(static_cast<double>(t));
-        if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
-        if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));
-
-        float inc = tsf;
-        if (ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() && tsf == 0.0f) inc = ts_ffb;
-        stretch_acc += inc;
-        // Repeat frames while there is room, drop frames while more than one is
-        // queued; once neither can happen the rest of the count is only
-        // reduced, which bounds the loops for any increment.
-        while (stretch_acc >= 1.0f && fifo.frame_count() < fifo.max_frames) {
-            fifo.push(frame);
-            stretch_acc -= 1.0f;
-        }
-        while (stretch_acc <= -1.0f && fifo.frame_count() > 1) {
-            fifo.pop();
-            stretch_acc += 1.0f;
-        }
-        if (stretch_acc >= 1.0f || stretch_acc <= -1.0f)
-            stretch_acc = std::isfinite(stretch_acc) ? std::fmod(stretch_acc, 1.0f) : 0.0f;
-        fifo.front(fifo_frame);
-        fifo.pop();
-    }
+    take_frame(frame, sample_counter);
 
     // Frame spectrum and its corrections.
     const float p = usable_ratio(psf);

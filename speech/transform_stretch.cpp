@@ -1,0 +1,71 @@
+// Transform::take_frame: the queue of frames that carries the time stretch.
+#include <cmath>
+
+#include "speech/transform.h"
+
+void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
+    // Following a map, the queue must hold consecutive frames: when it is
+    // full the oldest gives way, so that the newest always enters.
+    if (follow_stretch_map && fifo.frame_count() >= fifo.max_frames) fifo.pop();
+    fifo.push(frame);
+    if (first_call && !(frames_needed < fifo.frame_count())) {
+        fifo_frame.len = window.len;
+        fifo_frame.fill(0.0f);
+        return;
+    }
+    if (first_call) {
+        start_pos = sample_counter;
+        first_call = false;
+    }
+    const float t = static_cast<float>(sample_counter - start_pos) / fs;
+    if (tsf_curve.has_values()) tsf = tsf_curve.value_at(static_cast<double>(t));
+    if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
+    if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));
+
+    const bool refill = ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() && tsf == 0.0f;
+    if (follow_stretch_map) {
+        // The refill holds the output back by whole hops.
+        if (refill) {
+            stretch_acc += ts_ffb;
+            while (stretch_acc >= 1.0f) {
+                map_delay += hop;
+                stretch_acc -= 1.0f;
+            }
+        }
+        // Frame k of the engine holds the input about time k x hop / fs; the
+        // queue holds frames front .. newest. The output is now at time due:
+        // drop the front while its successor is due (to the nearest hop), and
+        // keep the front queued, so that it is taken again while it is the
+        // one due (a repeat).
+        const double seconds_per_hop = static_cast<double>(hop) / static_cast<double>(fs);
+        const double due = static_cast<double>(sample_counter - start_pos - map_delay) / static_cast<double>(fs) +
+                           0.5 * seconds_per_hop;
+        int64_t front = sample_counter / hop - (fifo.frame_count() - 1);
+        while (fifo.frame_count() > 1 &&
+               stretch_map.output_time(static_cast<double>(front + 1) * seconds_per_hop) <= due) {
+            fifo.pop();
+            ++front;
+        }
+        fifo.front(fifo_frame);
+        return;
+    }
+
+    float inc = tsf;
+    if (refill) inc = ts_ffb;
+    stretch_acc += inc;
+    // Repeat frames while there is room, drop frames while more than one is
+    // queued; once neither can happen the rest of the count is only
+    // reduced, which bounds the loops for any increment.
+    while (stretch_acc >= 1.0f && fifo.frame_count() < fifo.max_frames) {
+        fifo.push(frame);
+        stretch_acc -= 1.0f;
+    }
+    while (stretch_acc <= -1.0f && fifo.frame_count() > 1) {
+        fifo.pop();
+        stretch_acc += 1.0f;
+    }
+    if (stretch_acc >= 1.0f || stretch_acc <= -1.0f)
+        stretch_acc = std::isfinite(stretch_acc) ? std::fmod(stretch_acc, 1.0f) : 0.0f;
+    fifo.front(fifo_frame);
+    fifo.pop();
+}

@@ -184,3 +184,16 @@ TEST(RunTransform, SameCallTwiceIsIdentical) {
     ASSERT_EQ(a.count, b.count);
     for (int i = 0; i < a.count; ++i) ASSERT_EQ(a.data[i], b.data[i]) << i;
 }
+
+TEST(RunTransform, PsfCurveAboveThePsfMaxOptionKeepsItsFrame) {
+    // The frame is built for the curve's largest value even when psf_max is
+    // lower, so the option changes nothing for a psf curve.
+    FloatRing in;
+    fill_voiced(in, 8000, 0.1f);
+    const Curves curves({{"psfs_ts", {0.0f, 0.25f}}, {"psfs_vs", {2.5f, 1.8f}}});
+    FloatRing plain, limited;
+    run_transform(in, plain, nullptr, curves.map, {}, kFs);
+    run_transform(in, limited, nullptr, curves.map, {{"psf_max", "1"}}, kFs);
+    ASSERT_EQ(limited.count, plain.count);
+    for (int32_t i = 0; i < plain.count; ++i) ASSERT_EQ(limited.at(i), plain.at(i)) << i;
+}

@@ -197,3 +197,21 @@ TEST(RunTransform, PsfCurveAboveThePsfMaxOptionKeepsItsFrame) {
     ASSERT_EQ(limited.count, plain.count);
     for (int32_t i = 0; i < plain.count; ++i) ASSERT_EQ(limited.at(i), plain.at(i)) << i;
 }
+
+TEST(RunTransform, WithoutSkippingTheStartTheQueueLatencyLeadsTheOutput) {
+    // tsf -0.5 on 1 s: ts_bdi = 1/3 s, so the queue first fills with
+    // ceil(0.3333 x 16000 / 80) = 67 frames, 5360 samples. Without the skip
+    // these come out as silence ahead of the same output, and as much is
+    // cut at the end, since the length stays 10666.
+    FloatRing in;
+    fill_voiced(in, 16000, 0.1f);
+    FloatRing skipped, kept;
+    run_transform(in, skipped, nullptr, {}, {{"tsf", "-0.5"}}, kFs);
+    run_transform(in, kept, nullptr, {}, {{"tsf", "-0.5"}, {"ts_skip_start", "false"}}, kFs);
+    const int32_t latency = 5360;
+    ASSERT_EQ(kept.count, 10666);
+    ASSERT_EQ(skipped.count, 10666);
+    // Silent until the first real frame's window reaches in.
+    for (int32_t i = 0; i < latency - 400; ++i) ASSERT_EQ(kept.at(i), 0.0f) << i;
+    for (int32_t i = 0; i + latency < kept.count; ++i) ASSERT_EQ(kept.at(i + latency), skipped.at(i)) << i;
+}

@@ -109,12 +109,17 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         const int32_t half = (std::min(sinc.half_width, 5) - 1) / 2;
         const float k = static_cast<float>(half);
         const float top = static_cast<float>(wl);
+        // Only the samples that the lag reference and the aligned segment can
+        // read are computed; the rest stay 0. x still advances sample by
+        // sample, so each computed sample is exactly what it would be anyway.
+        const int32_t from = std::max(inner_offset - std::max(hop, max_lag), 0);
+        const int32_t to = std::min(inner_offset + w2 + max_lag, wl);
         float x = cc - q * cc;
         for (int32_t i = 0; i < wl; ++i) {
             float sum = 0.0f;
             // Outside this range no tap falls in the frame (and the positions
             // could not be converted to integers).
-            if (x - k < top && x + k > -1.0f) {
+            if (i >= from && i < to && x - k < top && x + k > -1.0f) {
                 const int32_t lo = std::max(static_cast<int32_t>(x - k), 0);
                 const int32_t hi = std::min(static_cast<int32_t>(x + k), wl - 1);
                 for (int32_t j = lo; j <= hi; ++j)

@@ -32,21 +32,24 @@ void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
                 stretch_acc -= 1.0f;
             }
         }
-        // Frame k of the engine holds the input about time k x hop / fs; the
-        // queue holds frames front .. newest. The output is now at time due:
-        // drop the front while its successor is due (to the nearest hop), and
-        // keep the front queued, so that it is taken again while it is the
-        // one due (a repeat).
+        // Frame k of the engine holds the input about time k x hop / fs and
+        // the queue holds frames front .. newest. Drop the front while its
+        // successor is already due (to the nearest hop), take the front, and
+        // leave it queued when it is still the one due at the next call (a
+        // repeat).
         const double seconds_per_hop = static_cast<double>(hop) / static_cast<double>(fs);
         const double due = static_cast<double>(sample_counter - start_pos - map_delay) / static_cast<double>(fs) +
                            0.5 * seconds_per_hop;
         int64_t front = sample_counter / hop - (fifo.frame_count() - 1);
-        while (fifo.frame_count() > 1 &&
-               stretch_map.output_time(static_cast<double>(front + 1) * seconds_per_hop) <= due) {
+        auto successor_due_by = [&](double time) {
+            return stretch_map.output_time(static_cast<double>(front + 1) * seconds_per_hop) <= time;
+        };
+        while (fifo.frame_count() > 1 && successor_due_by(due)) {
             fifo.pop();
             ++front;
         }
         fifo.front(fifo_frame);
+        if (successor_due_by(due + seconds_per_hop)) fifo.pop();
         return;
     }
 

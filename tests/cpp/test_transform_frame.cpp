@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,10 +15,15 @@ protected:
     FloatBuffer frame;
     int64_t counter = 0;
 
-    void setup(float ts_bdi = 0.0f) {
+    // A stretch curve (times, values) is given when times is not empty.
+    void setup(float ts_bdi = 0.0f, const std::vector<float>& times = {}, const std::vector<float>& values = {}) {
         TransformParams p(16000.0f);
         p.ts_bdi = ts_bdi;
         p.ts_bdm = 0.1f;
+        p.tsfs_ts.reset(static_cast<int32_t>(times.size()));
+        p.tsfs_ts.append(times.data(), static_cast<int32_t>(times.size()));
+        p.tsfs_vs.reset(static_cast<int32_t>(values.size()));
+        p.tsfs_vs.append(values.data(), static_cast<int32_t>(values.size()));
         t.setup(p);
         frame.reset(t.window.len);
         frame.len = t.window.len;
@@ -88,6 +94,56 @@ TEST_F(FrameFixture, NegativeStretchDropsFramesWhileMoreThanOneIsQueued) {
     EXPECT_EQ(t.fifo.frame_count(), 0);
     step();
     EXPECT_EQ(t.fifo.frame_count(), 0);
+}
+
+TEST_F(FrameFixture, VaryingCurveKeepsTheNewestFrameWhenTheQueueIsFull) {
+    // Slower and slower: the front is held while the queue grows; when it is
+    // full the oldest frame gives way, so that every new frame still enters.
+    setup(0.0f, {0.0f, 10.0f}, {1.0f, 3.0f});
+    ASSERT_TRUE(t.follow_stretch_map);
+    int32_t largest = 0;
+    for (int k = 0; k < 3 * t.fifo.max_frames; ++k) {
+        step();
+        ASSERT_LE(t.fifo.frame_count(), t.fifo.max_frames);
+        largest = std::max(largest, t.fifo.frame_count());
+    }
+    EXPECT_EQ(largest, t.fifo.max_frames);
+}
+
+TEST(TransformFrame, VaryingCurveAtZeroQueuesAsNoStretchDoes) {
+    // Where the curve reads 0 (its first 5 s) the queue behaves as without
+    // any stretch, with and without a refill of 0.5 below 10 queued frames.
+    auto counts = [](bool curve, float refill) {
+        TransformParams p(16000.0f);
+        if (curve) {
+            const float times[] = {0.0f, 5.0f, 6.0f}, values[] = {0.0f, 0.0f, 1.0f};
+            p.tsfs_ts.reset(3);
+            p.tsfs_ts.append(times, 3);
+            p.tsfs_vs.reset(3);
+            p.tsfs_vs.append(values, 3);
+        }
+        Transform t;
+        t.setup(p);
+        EXPECT_EQ(t.follow_stretch_map, curve);
+        t.ts_ffb = refill;
+        t.ts_bdt_frames = 10;
+        FloatBuffer frame;
+        frame.reset(t.window.len);
+        frame.len = t.window.len;
+        frame.fill(0.1f);
+        std::vector<int32_t> queued;
+        for (int k = 0; k < 40; ++k) {
+            t.process_frame(frame, t.processed, t.flags, int64_t{k} * t.hop);
+            t.flags.first = false;
+            queued.push_back(t.fifo.frame_count());
+        }
+        return queued;
+    };
+    for (const float refill : {0.0f, 0.5f}) {
+        const std::vector<int32_t> plain = counts(false, refill);
+        EXPECT_EQ(counts(true, refill), plain) << refill;
+        EXPECT_EQ(plain.back(), refill > 0.0f ? 9 : 0) << refill;
+    }
 }
 
 TEST(TransformFrame, RefillIncrementOnlyWithoutStretchAndBelowTheThreshold) {

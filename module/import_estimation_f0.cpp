@@ -3,6 +3,23 @@
 #include "module/conversions.h"
 #include "speech/run_estimation_f0.h"
 
+namespace {
+
+const char* const kDoc =
+    "Frame-by-frame F0 and voicing estimation of mono samples.\n"
+    "\n"
+    "Arguments, positional: samples (a writable float32 or float64 array),\n"
+    "fs (the sample rate in Hz); then options as keyword arguments\n"
+    "(first_frame_at_t0, winlen, timestep, f0_min, f0_max).\n"
+    "\n"
+    "Returns a read-only float32 array of three values per frame, frame after\n"
+    "frame: time in seconds, F0 in Hz (0 when the frame has no F0) and the\n"
+    "voicing degree in [0, 1]; reshape(-1, 3) gives one row per frame.\n"
+    "\n"
+    "Options: see the README.";
+
+}  // namespace
+
 void add_import_estimation_f0(nb::module_& m) {
     m.def(
         "import_estimation_f0",
@@ -17,5 +34,5 @@ void add_import_estimation_f0(nb::module_& m) {
             }
             return ring_to_ndarray_f32(out);
         },
-        nb::rv_policy::take_ownership);
+        kDoc, nb::rv_policy::take_ownership);
 }

@@ -3,6 +3,22 @@
 #include "module/conversions.h"
 #include "speech/run_ola.h"
 
+namespace {
+
+const char* const kDoc =
+    "Overlap-add analysis and resynthesis of mono samples.\n"
+    "\n"
+    "Arguments, positional: samples (a writable float32 or float64 array),\n"
+    "fs (the sample rate in Hz); then options as keyword arguments\n"
+    "(first_frame_at_t0, winlen, timestep).\n"
+    "\n"
+    "Returns a read-only float32 array as long as samples; with the default\n"
+    "processing it reproduces the input.\n"
+    "\n"
+    "Options: see the README.";
+
+}  // namespace
+
 void add_import_ola(nb::module_& m) {
     m.def(
         "import_ola",
@@ -16,5 +32,5 @@ void add_import_ola(nb::module_& m) {
             }
             return ring_to_ndarray_f32(out);
         },
-        nb::rv_policy::take_ownership);
+        kDoc, nb::rv_policy::take_ownership);
 }

@@ -5,6 +5,26 @@
 #include "module/curve_buffers.h"
 #include "speech/run_transform.h"
 
+namespace {
+
+const char* const kDoc =
+    "Spectral speech transform of mono samples: time stretch, pitch scaling,\n"
+    "target F0, envelope, band equalisation, phase randomisation, soft clipper.\n"
+    "\n"
+    "Arguments, positional: samples (a writable float32 or float64 array),\n"
+    "fs (the sample rate in Hz), curves (a dict, may be empty: times under\n"
+    "\"tsfs_ts\", \"psfs_ts\", \"set_f0s_ts\" in seconds and values under the\n"
+    "same names ending in \"_vs\"); then options as keyword arguments\n"
+    "(tsf, psf, set_f0, esf, eq, clipper_knee, ...).\n"
+    "\n"
+    "Returns a list [signal, score]: the transformed samples as a read-only\n"
+    "float32 array, and the share of frames whose lag alignment succeeded as a\n"
+    "float (-1.0 when no frame was scored).\n"
+    "\n"
+    "Options: see the README.";
+
+}  // namespace
+
 void add_import_transform(nb::module_& m) {
     m.def(
         "import_transform",
@@ -26,5 +46,5 @@ void add_import_transform(nb::module_& m) {
             result.append(nb::float_(static_cast<double>(score)));
             return std::move(result);
         },
-        nb::rv_policy::take_ownership);
+        kDoc, nb::rv_policy::take_ownership);
 }

@@ -20,8 +20,22 @@ void init_module(nb::module_& m) {
     add_import_estimation_f0(m);
 }
 
+static const char module_doc[] =
+    "Speech signal processing on NumPy arrays of mono samples.\n"
+    "\n"
+    "import_ola(samples, fs, **options): overlap-add analysis and resynthesis.\n"
+    "import_estimation_f0(samples, fs, **options): time, F0 and voicing per frame.\n"
+    "import_transform(samples, fs, curves, **options): spectral speech transform,\n"
+    "    returns [signal, score].\n"
+    "db2lin(x), lin2db(x): dB conversions; eoi(), uneoi(): SIGINT handler;\n"
+    "float32, float64: precision constants; import_version, import_info_str.\n"
+    "\n"
+    "Samples are float32 or float64 arrays; results are read-only float32 arrays.\n"
+    "Arguments are positional, options are keyword arguments.\n"
+    "Options: see the README.";
+
 static PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "sdk_python3_module", nullptr, -1, nullptr,
+    PyModuleDef_HEAD_INIT, "sdk_python3_module", module_doc, -1, nullptr,
     nullptr, nullptr, nullptr, nanobind::detail::nb_module_free};
 
 extern "C" NB_EXPORT PyObject* PyInit_sdk_python3_module() {

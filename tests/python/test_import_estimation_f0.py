@@ -179,6 +179,7 @@ def test_huge_finite_samples_give_finite_results():
 
 def test_registered_last_with_the_same_signature_form_as_import_ola():
     assert [name for name in vars(sdk) if not name.startswith("__")][-1] == "import_estimation_f0"
-    doc = sdk.import_estimation_f0.__doc__
-    assert doc == sdk.import_ola.__doc__.replace("import_ola", "import_estimation_f0")
-    assert "writable=False" in doc
+    # The signature line; the text below it differs between the two functions.
+    signature = sdk.import_estimation_f0.__doc__.splitlines()[0]
+    assert signature == sdk.import_ola.__doc__.splitlines()[0].replace("import_ola", "import_estimation_f0")
+    assert "writable=False" in signature

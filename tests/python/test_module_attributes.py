@@ -199,9 +199,41 @@ def test_nan_passes_through():
     assert math.isnan(sdk.lin2db(math.nan)) and math.isnan(sdk.db2lin(math.nan))
 
 
-def test_docstrings():
-    for name in ("db2lin", "lin2db"):
-        assert getattr(sdk, name).__doc__.splitlines()[-1] == name
+OLA_RESULT = "numpy.ndarray[dtype=float32, writable=False]"
+
+
+@pytest.mark.parametrize(
+    "name, signature, arguments, mentions",
+    [
+        ("import_ola", f"(arg0: ndarray[], arg1: float, /, **kwargs) -> {OLA_RESULT}",
+         ["samples (", "fs (", "options"], ["read-only float32", "Options: see the README."]),
+        ("import_estimation_f0", f"(arg0: ndarray[], arg1: float, /, **kwargs) -> {OLA_RESULT}",
+         ["samples (", "fs (", "options"], ["F0 in Hz", "voicing", "Options: see the README."]),
+        ("import_transform", "(arg0: ndarray[], arg1: float, arg2: dict, /, **kwargs) -> object",
+         ["samples (", "fs (", "curves (", "options"], ["[signal, score]", "Options: see the README."]),
+        ("db2lin", "(arg: float, /) -> float", ["x ("], ["dB", "README"]),
+        ("lin2db", "(arg: float, /) -> float", ["x ("], ["dB", "README"]),
+        ("eoi", "() -> None", [], ["SIGINT", "No arguments", "README"]),
+        ("uneoi", "() -> None", [], ["SIGINT", "No arguments", "README"]),
+    ],
+)
+def test_docstrings(name, signature, arguments, mentions):
+    # The signature line stays as registered (positional-only, no new
+    # parameter); the text under it names the arguments in call order.
+    first, blank, *body = getattr(sdk, name).__doc__.splitlines()
+    assert first == name + signature and blank == ""
+    text = " ".join(body)
+    positions = [text.find(argument) for argument in arguments]
+    assert -1 not in positions and positions == sorted(positions), (arguments, text)
+    for words in mentions:
+        assert words in text
+
+
+def test_module_docstring_lists_the_functions():
+    doc = sdk.__doc__
+    for name in ("import_ola", "import_estimation_f0", "import_transform", "db2lin", "lin2db", "eoi", "uneoi"):
+        assert name + "(" in doc
+    assert "see the README" in doc
 
 
 @pytest.mark.parametrize(

@@ -77,3 +77,37 @@ TEST(RunOla, ParseErrorsPassUnchanged) {
         EXPECT_STREQ(e.what(), "stoi");
     }
 }
+
+TEST(RunOla, SizesBeyondTheBoundsAreRefusedWithTheirText) {
+    FloatRing in;
+    fill_noise(in, 10);
+    const std::string window = "winlen: the window must be at most 65536 samples.";
+    const std::string hop = "timestep: the hop must be at most 65536 samples.";
+    const std::string rate =
+        "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep.";
+    struct Case { OptionMap options; float fs; const std::string& text; };
+    for (const Case& c : {Case{{{"winlen", "65537"}}, 16000.0f, window},
+                          Case{{{"winlen", "2147483647"}, {"timestep", "80"}}, 16000.0f, window},
+                          Case{{{"winlen", "65536"}, {"timestep", "65537"}}, 16000.0f, hop},
+                          Case{{{"winlen", "400"}, {"timestep", "2147483647"}}, 16000.0f, hop},
+                          Case{{}, 6553601.0f, rate},
+                          Case{{}, 1.0e9f, rate},
+                          Case{{{"winlen", "400"}}, 1.0e9f, rate},  // default hop from fs
+                          Case{{{"timestep", "200"}}, 1.0e9f, rate}}) {
+        EXPECT_EQ(invalid_argument_text(in, c.options, c.fs), c.text);
+    }
+}
+
+TEST(RunOla, TheBoundsThemselvesReproduceTheInput) {
+    struct Case { OptionMap options; float fs; };
+    for (const Case& c : {Case{{{"winlen", "65536"}, {"timestep", "65536"}}, 16000.0f},
+                          Case{{{"winlen", "65536"}, {"timestep", "32768"}, {"first_frame_at_t0", "0"}}, 16000.0f},
+                          Case{{}, 6553600.0f},  // default window of 65536 samples
+                          Case{{{"winlen", "400"}, {"timestep", "200"}}, 1.0e9f}}) {
+        FloatRing in, out;
+        fill_noise(in, 3000);
+        run_ola(in, out, c.options, c.fs);
+        ASSERT_EQ(out.count, 3000);
+        for (int t = 0; t < 3000; ++t) ASSERT_NEAR(out.data[t], in.at(t), 4e-7f) << "t " << t;
+    }
+}

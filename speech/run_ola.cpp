@@ -10,9 +10,11 @@ namespace {
 // Longest window and hop. The window is normalised to unit sum and the engine
 // treats overlap-added weights below 2^-22 as 1, so very long windows lose the
 // edge samples (from about 2^19.4 samples without the centring pre-pad) and
-// very long hops everything (from 2^22); a flush also costs about
-// winlen/2/hop frames of winlen work. 2^16 stays well inside both.
+// very long hops everything (from 2^22). 2^16 stays well inside both.
 constexpr int32_t kMaxWindow = 65536;
+// A flush, even of one sample, takes about winlen/2/hop frames of winlen
+// work: winlen^2 / hop up to 2^30 keeps it to about a second.
+constexpr int64_t kMaxFlushWork = int64_t{1} << 30;
 // Largest sample rate whose default window (10 ms) stays within kMaxWindow.
 constexpr float kMaxDefaultRate = 6553600.0f;
 
@@ -25,8 +27,9 @@ void run_ola(const FloatRing& in, FloatRing& out, const OptionMap& options, floa
     read_option(options, "winlen", params.winlen);
     read_option(options, "timestep", params.timestep);
 
-    // The engine needs 2 <= winlen and 1 <= hop <= winlen, and stays exact up
-    // to kMaxWindow: refuse anything else before it is built.
+    // The engine needs 2 <= winlen and 1 <= hop <= winlen, stays exact up to
+    // kMaxWindow and quick up to kMaxFlushWork: refuse anything else before
+    // it is built.
     check_sample_rate(fs);
     if ((params.winlen < 0 || params.timestep < 0) && fs > kMaxDefaultRate)
         throw std::invalid_argument(
@@ -38,6 +41,9 @@ void run_ola(const FloatRing& in, FloatRing& out, const OptionMap& options, floa
     if (hop < 1) throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
     if (hop > kMaxWindow) throw std::invalid_argument("timestep: the hop must be at most 65536 samples.");
     if (hop > winlen) throw std::invalid_argument("timestep: the hop must not exceed the window length (winlen).");
+    if (int64_t{winlen} * winlen > kMaxFlushWork * hop)
+        throw std::invalid_argument("timestep: the hop is too short for the window (winlen^2 / timestep must not "
+                                    "exceed 2^30 samples).");
 
     auto engine = std::make_unique<OLAFramer>();
     engine->configure(params);

@@ -12,6 +12,7 @@ FS = 16000.0
 OLA_WINDOW = "winlen: the window must be at most 65536 samples."
 OLA_HOP = "timestep: the hop must be at most 65536 samples."
 OLA_RATE = "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep."
+OLA_FLUSH = "timestep: the hop is too short for the window (winlen^2 / timestep must not exceed 2^30 samples)."
 F0_WINDOW = OLA_WINDOW
 F0_HOP = OLA_HOP
 F0_RATE = "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep."
@@ -60,6 +61,7 @@ def ratio_curve(largest):
         (lambda: ola(6553601.0), OLA_RATE),
         (lambda: ola(1e9), OLA_RATE),
         (lambda: ola(1e9, winlen=400), OLA_RATE),  # the default hop comes from fs too
+        (lambda: ola(FS, winlen=2**16, timestep=3), OLA_FLUSH),
         (lambda: f0(FS, winlen=2**16 + 1), F0_WINDOW),
         (lambda: f0(FS, winlen=2**26), F0_WINDOW),
         (lambda: f0(FS, timestep=2**16 + 1), F0_HOP),
@@ -88,6 +90,7 @@ def test_sizes_beyond_the_bounds_are_refused(call, text):
         (lambda: ola(FS, winlen=2**16, timestep=2**16), 100),
         (lambda: ola(FS, winlen=2**16, timestep=2**15, first_frame_at_t0=False), 100),
         (lambda: ola(6553600.0), 100),
+        (lambda: ola(FS, winlen=2**16, timestep=4, first_frame_at_t0=False), 100),
         (lambda: ola(1e9, winlen=400, timestep=200), 100),
         (lambda: f0(FS, winlen=2**16), 0),  # no frame: 100 samples are less than a window
         (lambda: f0(FS, winlen=640, timestep=2**16), 0),

@@ -53,11 +53,13 @@ def main():
     for case in SHORT:
         seconds, growth, _ = run(case)
         fn, n, fs, _, options = case
-        print(f"  {fn:21s} n={n:<3d} fs={fs:<9.0f} {json.dumps(options):70s} {seconds * 1000:8.1f} ms {growth / 2**20:7.1f} MiB")
+        options = json.dumps(options)
+        print(f"  {fn:21s} n={n:<3d} fs={fs:<9.0f} {options:70s} {seconds * 1000:8.1f} ms {growth / 2**20:7.1f} MiB")
     print("lengthening stretch (tsf=1), memory per second of output")
     for fs, seconds_in in ((16000.0, 60), (44100.0, 30)):
         seconds, growth, n_out = run(("import_transform", int(fs * seconds_in), fs, {}, {"tsf": 1}))
-        print(f"  fs={fs:<7.0f} {seconds_in} s in, {n_out / fs:.0f} s out: {growth / (n_out / fs) / 1e6:.2f} MB per second of output")
+        per_second = growth / (n_out / fs) / 1e6
+        print(f"  fs={fs:<7.0f} {seconds_in} s in, {n_out / fs:.0f} s out: {per_second:.2f} MB per second of output")
 
 
 if __name__ == "__main__":

@@ -88,7 +88,8 @@ void check_frame_size(const TransformParams& params, int32_t hop, int32_t inner)
     const bool from_curve = curve_ratio >= params.psf_max;
     const float ratio = from_curve ? curve_ratio : params.psf_max;
     if (ratio > kMaxPitchRatio)
-        refuse(from_curve ? "psfs: the pitch ratios must be at most 16." : "psf_max: the pitch ratio limit must be at most 16.");
+        refuse(from_curve ? "psfs: the pitch ratios must be at most 16."
+                          : "psf_max: the pitch ratio limit must be at most 16.");
     const int32_t lag_range = std::max(samples_for_duration(params.fs, kLagRange), 1);
     const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
     const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
@@ -110,9 +111,10 @@ void check_frame_size(const TransformParams& params, int32_t hop, int32_t inner)
 // stretch they were derived from. (The default room of 1 s stays below 2^31
 // samples: the frame is at least 0.04 fs and frame^2 / hop at most 2^26.)
 const char* queue_too_long(const TransformParams& params, bool backlog_larger) {
-    if (backlog_larger ? params.ts_bdi_given : params.ts_bdm_given)
-        return backlog_larger ? "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB)."
-                              : "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).";
+    if (backlog_larger && params.ts_bdi_given)
+        return "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB).";
+    if (!backlog_larger && params.ts_bdm_given)
+        return "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).";
     return "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); "
            "split the input into shorter calls.";
 }
@@ -155,7 +157,7 @@ void Transform::setup(TransformParams& params) {
         // Twice the hop at least, so that every output sample is covered by two segments.
         w2 = std::max(samples_for_duration(rate, kInnerSegment), 2 * h);
         if (w2 > kMaxInner) refuse(hop_given ? "timestep: the hop is too long for the inner segment."
-                                               : "fs: the sample rate is too high for the transform.");
+                                             : "fs: the sample rate is too high for the transform.");
     }
     check_frame_size(params, h, w2);
 

@@ -106,12 +106,13 @@ TEST(RunOla, TheBoundsThemselvesReproduceTheInput) {
     // The shortest hops for a window run winlen / hop frames per output sample:
     // short inputs without the pre-pad keep them cheap.
     struct Case { OptionMap options; float fs; int n; };
-    for (const Case& c : {Case{{{"winlen", "65536"}, {"timestep", "65536"}}, 16000.0f, 3000},
-                          Case{{{"winlen", "65536"}, {"timestep", "32768"}, {"first_frame_at_t0", "0"}}, 16000.0f, 3000},
-                          Case{{{"winlen", "65536"}, {"timestep", "4"}, {"first_frame_at_t0", "0"}}, 16000.0f, 40},
-                          Case{{{"winlen", "32768"}, {"timestep", "1"}, {"first_frame_at_t0", "0"}}, 16000.0f, 10},
-                          Case{{}, 6553600.0f, 3000},  // default window of 65536 samples
-                          Case{{{"winlen", "400"}, {"timestep", "200"}}, 1.0e9f, 3000}}) {
+    const Case cases[] = {{{{"winlen", "65536"}, {"timestep", "65536"}}, 16000.0f, 3000},
+                          {{{"winlen", "65536"}, {"timestep", "32768"}, {"first_frame_at_t0", "0"}}, 16000.0f, 3000},
+                          {{{"winlen", "65536"}, {"timestep", "4"}, {"first_frame_at_t0", "0"}}, 16000.0f, 40},
+                          {{{"winlen", "32768"}, {"timestep", "1"}, {"first_frame_at_t0", "0"}}, 16000.0f, 10},
+                          {{}, 6553600.0f, 3000},  // default window of 65536 samples
+                          {{{"winlen", "400"}, {"timestep", "200"}}, 1.0e9f, 3000}};
+    for (const Case& c : cases) {
         FloatRing in, out;
         fill_noise(in, c.n);
         run_ola(in, out, c.options, c.fs);

@@ -307,6 +307,9 @@ def test_import_transform_is_the_ninth_name():
 def test_curve_items_without_the_buffer_protocol_name_their_key(tone, key, item, kind):
     curves = {key[:-3] + "_ts": f32(0.0), key[:-3] + "_vs": f32(1.0)}
     curves[key] = item
-    text = f"{key}: curve arrays must be NumPy arrays of float32 or float64 (a bytes-like object is required, not '{kind}')."
+    text = (
+        f"{key}: curve arrays must be NumPy arrays of float32 or float64"
+        f" (a bytes-like object is required, not '{kind}')."
+    )
     with pytest.raises(TypeError, match="^" + re.escape(text) + "$"):
         run(tone, curves)

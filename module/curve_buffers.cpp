@@ -41,8 +41,14 @@ void load_item(const nb::dict& curves, const std::string& key, CurveStore& store
     nb::object item = nb::steal(raw_item);
 
     BufferView view;
-    if (PyObject_GetBuffer(item.ptr(), &view.view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0)
-        throw nb::python_error();
+    if (PyObject_GetBuffer(item.ptr(), &view.view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
+        // An item without the buffer protocol (a list, say): name the key.
+        nb::python_error error;
+        if (!error.matches(PyExc_TypeError)) throw error;
+        const std::string reason = nb::str(error.value()).c_str();
+        throw nb::type_error(
+            (key + ": curve arrays must be NumPy arrays of float32 or float64 (" + reason + ").").c_str());
+    }
     view.held = true;
 
     const ElementKind kind = element_kind(view.view);

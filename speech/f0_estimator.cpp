@@ -11,7 +11,12 @@
 namespace {
 
 constexpr int32_t kMinWindow = 9;          // N >= 32, as the analyser needs
-constexpr int32_t kMaxWindow = 1 << 26;    // keeps 8N within an int
+// Longest window and hop. At 2^16 a call on a short input takes about 30 ms
+// and 20 MB (the window response alone is an FFT of 8N = 2^20 points); the
+// former 2^26 took about 5 GB.
+constexpr int32_t kMaxWindow = 65536;
+// Largest sample rate whose default window (40 ms) stays within kMaxWindow.
+constexpr float kMaxDefaultRate = 1638400.0f;
 constexpr int32_t kResponseOversampling = 8;
 
 // (int)(2 * (fs * 0.02)) in double precision: 40 ms.
@@ -26,13 +31,15 @@ void check_f0_params(const F0Params& params) {
     // Below 1 Hz the response table's entries per Hz (8N / fs) overflow.
     if (fs < 1.0f) throw std::invalid_argument("fs: the sample rate must be at least 1 Hz.");
     // The default hop is shorter than the default window, so this bounds both.
-    if ((params.winlen < 0 || params.timestep < 0) && default_window(fs) > kMaxWindow)
-        throw std::invalid_argument("fs: the sample rate is too large for the default window and hop.");
+    if ((params.winlen < 0 || params.timestep < 0) && fs > kMaxDefaultRate)
+        throw std::invalid_argument(
+            "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep.");
     const int32_t winlen = params.winlen < 0 ? static_cast<int32_t>(default_window(fs)) : params.winlen;
     if (winlen < kMinWindow) throw std::invalid_argument("winlen: the window must be at least 9 samples.");
-    if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 2^26 samples.");
+    if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");
     const int32_t hop = params.timestep < 0 ? samples_for_duration(fs, 0.005) : params.timestep;
     if (hop < 1) throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
+    if (hop > kMaxWindow) throw std::invalid_argument("timestep: the hop must be at most 65536 samples.");
     if (!(std::isfinite(params.f0_min) && params.f0_min > 0.0f))
         throw std::invalid_argument("f0_min: the lowest F0 must be a finite number above 0 Hz.");
     if (!(std::isfinite(params.f0_max) && params.f0_max > 0.0f))

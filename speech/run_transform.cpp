@@ -76,6 +76,8 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     const OutputLength length = transform_output_length(n, fs, options, curves);
     record.ts_bdi = length.ts_bdi;
     record.ts_bdm = length.ts_bdm;
+    record.ts_bdi_given = options.count("ts_bdi") != 0;
+    record.ts_bdm_given = options.count("ts_bdm") != 0;
 
     read_option(options, "ts_skip_start", record.ts_skip_start);
 

@@ -24,9 +24,19 @@ constexpr double kLagRange = 0.010;   // half the period of a 50 Hz voice
 constexpr double kAnalysisSegment = 0.040;
 
 constexpr int32_t kMinAnalysisLen = 16;       // keeps the analysis FFT at 32 points or more
-constexpr int32_t kMaxSegment = 1 << 18;      // longest hop, inner segment or lag range
-constexpr int32_t kMaxAnalysisLen = 1 << 20;
-constexpr int32_t kMaxFrameLen = 1 << 22;
+
+// Sizes an option or the sample rate sets. A call on a short input still runs
+// the flush, about frame/2/hop frames of frame-length work, so these keep it
+// short: at the bounds a 64-sample call takes under a second.
+constexpr float kMinRate = 1000.0f;
+constexpr float kMaxRate = 768000.0f;         // the default inner segment (20 ms) stays within kMaxInner
+constexpr int32_t kMaxHop = 8192;
+constexpr int32_t kMaxInner = 16384;
+constexpr float kMaxPitchRatio = 16.0f;       // four octaves up
+constexpr int32_t kMaxFrameLen = 1 << 17;
+constexpr double kMaxFlushWork = 67108864.0;  // 2^26: frame^2 / hop, twice the flush's frame samples
+constexpr int32_t kMaxQueueFrames = 1 << 22;
+constexpr int64_t kMaxQueueSamples = std::numeric_limits<int32_t>::max();
 
 constexpr int32_t kSincHalfWidth = 5;         // 5 taps per output sample
 constexpr float kSincRolloff = 0.5f;
@@ -53,8 +63,60 @@ int32_t frames_for(float seconds, float fs, int32_t hop, const char* option) {
         refuse(std::string(option) + ": the duration must be a finite number of seconds >= 0.");
     // Single precision, as the operation computes its own frame counts.
     const float frames = std::ceil((seconds * fs) / static_cast<float>(hop));
-    if (!(frames <= static_cast<float>(kMaxFrameLen))) refuse(std::string(option) + ": the duration is too long.");
+    if (!(frames <= static_cast<float>(kMaxQueueFrames))) refuse(std::string(option) + ": the duration is too long.");
     return static_cast<int32_t>(frames);
+}
+
+// Largest pitch ratio of a psfs curve that the frames use (values outside
+// (0, inf) leave the pitch unchanged); 0 without a curve.
+float largest_curve_ratio(const FloatBuffer& values) {
+    float largest = 0.0f;
+    for (int32_t i = 0; i < values.len; ++i) {
+        const float q = values.data[i];
+        if (q > largest && q < INFINITY) largest = q;
+    }
+    return largest;
+}
+
+// Frame length for the hop, the inner segment and the lag range: the inner
+// segment and the lag range (or hop), read back about the segment's centre at
+// the largest pitch ratio, stay inside the frame with the resampler's taps.
+// The largest ratio is psf_max or a larger psfs value (curve values are not
+// limited). Refuses ratios, frames and flushes beyond the bounds.
+int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range) {
+    const float curve_ratio = largest_curve_ratio(params.psfs_vs);
+    const bool from_curve = curve_ratio >= params.psf_max;
+    const float ratio = from_curve ? curve_ratio : params.psf_max;
+    if (ratio > kMaxPitchRatio)
+        refuse(from_curve ? "psfs: the pitch ratios must be at most 16."
+                          : "psf_max: the pitch ratio limit must be at most 16.");
+    const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
+    const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
+    const double reach = std::ceil(std::max(static_cast<double>(ratio), 1.0) * extent) + taps + 1;
+    const double analysis = std::max(samples_for_duration(params.fs, kAnalysisSegment), kMinAnalysisLen);
+    const double frame = std::max(2.0 * reach + 1.0, analysis);
+    if (frame > kMaxFrameLen)
+        refuse(from_curve ? "psfs: the frame for the curve's largest pitch ratio would exceed 131072 samples; "
+                            "lower the ratios, winlen_inner or timestep."
+                          : "psf_max: the frame for this pitch ratio limit would exceed 131072 samples; "
+                            "lower psf_max, winlen_inner or timestep.");
+    if (frame * frame > kMaxFlushWork * hop)
+        refuse("timestep: the hop is too short for the frame (frame^2 / hop must not exceed 2^26 samples); "
+               "raise timestep or lower psf_max, psfs or winlen_inner.");
+    return static_cast<int32_t>(frame);
+}
+
+// Text for a frame queue beyond 2^31 samples, naming what made it long: the
+// backlog (ts_bdi) or the room (ts_bdm) when the caller set them, else the
+// stretch they were derived from. (The default room of 1 s stays below 2^31
+// samples: the frame is at least 0.04 fs and frame^2 / hop at most 2^26.)
+const char* queue_too_long(const TransformParams& params, bool backlog_larger) {
+    if (backlog_larger && params.ts_bdi_given)
+        return "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB).";
+    if (!backlog_larger && params.ts_bdm_given)
+        return "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).";
+    return "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); "
+           "split the input into shorter calls.";
 }
 
 void make_buffer(FloatBuffer& b, int32_t n) {
@@ -77,56 +139,39 @@ Transform::~Transform() {
 
 void Transform::setup(TransformParams& params) {
     const float rate = params.fs;
-    if (!(rate >= 1000.0f && rate <= 1.0e8f))
-        refuse("fs: the transform needs a sample rate between 1000 Hz and 1e8 Hz.");
+    if (!(rate >= kMinRate && rate <= kMaxRate))
+        refuse("fs: the transform needs a sample rate between 1000 Hz and 768000 Hz.");
 
     // Hop and inner segment.
     const bool hop_given = params.timestep >= 0;
     const int32_t h = hop_given ? params.timestep : samples_for_duration(rate, kDefaultHop);
     if (h < 1) refuse("timestep: the hop must be at least 1 sample.");
-    if (h > kMaxSegment) refuse("timestep: the hop must not exceed 262144 samples.");
+    if (h > kMaxHop) refuse("timestep: the hop must be at most 8192 samples.");
     int32_t w2;
     if (params.winlen_inner > 0) {
         w2 = params.winlen_inner;
-        if (w2 > kMaxSegment) refuse("winlen_inner: the inner segment must not exceed 262144 samples.");
+        if (w2 > kMaxInner) refuse("winlen_inner: the inner segment must be at most 16384 samples.");
         if (w2 < 2) refuse("winlen_inner: the inner segment must hold at least 2 samples.");
         if (w2 < h) refuse("winlen_inner: the inner segment must be at least as long as the hop (timestep).");
     } else {
         // Twice the hop at least, so that every output sample is covered by two segments.
         w2 = std::max(samples_for_duration(rate, kInnerSegment), 2 * h);
-        if (w2 > kMaxSegment) refuse(hop_given ? "timestep: the hop is too long for the inner segment."
-                                               : "fs: the sample rate is too high for the transform.");
+        if (w2 > kMaxInner) refuse(hop_given ? "timestep: the hop is too long for the inner segment."
+                                             : "fs: the sample rate is too high for the transform.");
     }
-    const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
-    const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
-
-    // Pitch ratio limit and frame length: the inner segment and the lag range,
-    // read back about the segment's centre at the largest ratio, stay inside
-    // the frame with the resampler's taps.
     const float limit = params.psf_max;
     if (!(limit > 0.0f) || !std::isfinite(limit))
         refuse("psf_max: the pitch ratio limit must be a finite number above 0.");
-    // Values of a psf curve are not limited: the frame is built for the
-    // largest ratio that any frame may use.
-    float largest_ratio = limit;
-    for (int32_t i = 0; i < params.psfs_vs.len; ++i) largest_ratio = std::max(largest_ratio, params.psfs_vs.data[i]);
-    const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
-    const double reach_ratio = std::max(static_cast<double>(largest_ratio), 1.0);
-    const double extent = static_cast<double>(w2 / 2 + std::max(lag_range, h));
-    const double reach = std::ceil(reach_ratio * extent) + taps + 1;
+    const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
+    const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
+    const int32_t wl = frame_length(params, h, w2, lag_range);
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);
-    if (analysis_len > kMaxAnalysisLen) refuse("fs: the sample rate is too high for the transform.");
-    const double frame_len = std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
-    if (frame_len > kMaxFrameLen) refuse("psf_max: the pitch ratio limit is too large for the frame length.");
-    const int32_t wl = static_cast<int32_t>(frame_len);
 
     // Queue: the backlog a speed-up needs and the room a slow-down needs.
     const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi");
     const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm"), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
-    if (queue_frames * wl > std::numeric_limits<int32_t>::max())
-        refuse(std::string((int64_t{backlog} + 2) * wl > std::numeric_limits<int32_t>::max() ? "ts_bdi" : "ts_bdm") +
-               ": the frame queue would be too long.");
+    if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
 
     // Frame engine: window length and hop written back; the queue latency is
     // discarded at the start and made up at the end when asked.

@@ -97,7 +97,8 @@ public:
     // written back into params.winlen and params.timestep), every size,
     // buffer, analyser, table, limit and curve reader is ready. Call once,
     // before process. Throws std::invalid_argument naming the option whose
-    // value makes the transform impossible to build.
+    // value makes the transform impossible to build or slower than its bounds
+    // allow (or the stretch, when a queue derived from it is too long).
     void setup(TransformParams& params);
 
     using OLAFramer::flush;

@@ -12,6 +12,8 @@ struct TransformParams : FramerParams {
     float psf_max = 2.0f;        // largest pitch ratio the transform must support
     float ts_bdi = 0.0f;         // seconds of input queued before output starts (speed-up backlog)
     float ts_bdm = 1.0f;         // seconds of frames the queue can hold beyond that backlog
+    bool ts_bdi_given = true;    // false when ts_bdi was derived from the stretch
+    bool ts_bdm_given = true;    // false when ts_bdm was derived from the stretch or kept its default
     bool ts_skip_start = true;   // discard the queue latency so the output starts in time
     float f0_min = 27.5f;        // F0 search range of the pitch analyser, Hz
     float f0_max = 3520.0f;

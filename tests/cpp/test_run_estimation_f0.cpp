@@ -97,3 +97,43 @@ TEST(RunEstimationF0, ErrorsComeInOptionOrderAndLeaveOutUntouched) {
     EXPECT_THROW(run_estimation_f0(in, out, curves, {{"winlen", "99999999999"}}, 16000.0f), std::out_of_range);
     EXPECT_THROW(run_estimation_f0(in, out, curves, {{"f0_min", "1e99"}}, 16000.0f), std::out_of_range);
 }
+
+TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
+    const std::string window = "winlen: the window must be at most 65536 samples.";
+    const std::string hop = "timestep: the hop must be at most 65536 samples.";
+    const std::string rate =
+        "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep.";
+    struct Case { OptionMap options; float fs; const std::string& text; };
+    for (const Case& c : {Case{{{"winlen", "65537"}}, 16000.0f, window},
+                          Case{{{"winlen", "67108864"}}, 16000.0f, window},
+                          Case{{{"timestep", "65537"}}, 16000.0f, hop},
+                          Case{{{"winlen", "640"}, {"timestep", "2147483647"}}, 16000.0f, hop},
+                          Case{{}, 1638401.0f, rate},
+                          Case{{}, 1.0e9f, rate},
+                          Case{{{"winlen", "640"}}, 1.0e9f, rate}}) {  // default hop from fs
+        FloatRing in, out;
+        fill_voiced(in, 100);
+        CurveMap curves;
+        try {
+            run_estimation_f0(in, out, curves, c.options, c.fs);
+            ADD_FAILURE() << c.text;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+    }
+}
+
+TEST(RunEstimationF0, TheBoundsThemselvesAreAccepted) {
+    struct Case { OptionMap options; float fs; int32_t frames; };
+    // 70000 samples: 1 + (70000 - 65536) / 80 frames of the longest window; with
+    // a hop beyond the window a frame each window length, (70000 + 319) / 640.
+    for (const Case& c : {Case{{{"winlen", "65536"}, {"first_frame_at_t0", "0"}}, 16000.0f, 56},
+                          Case{{{"winlen", "640"}, {"timestep", "65536"}}, 16000.0f, 109},
+                          Case{{{"first_frame_at_t0", "0"}}, 1638400.0f, 1}}) {  // default window of 65536
+        FloatRing in, out;
+        fill_voiced(in, 70000);
+        CurveMap curves;
+        run_estimation_f0(in, out, curves, c.options, c.fs);
+        EXPECT_EQ(out.count, 3 * c.frames);
+    }
+}

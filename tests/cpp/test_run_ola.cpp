@@ -77,3 +77,46 @@ TEST(RunOla, ParseErrorsPassUnchanged) {
         EXPECT_STREQ(e.what(), "stoi");
     }
 }
+
+TEST(RunOla, SizesBeyondTheBoundsAreRefusedWithTheirText) {
+    FloatRing in;
+    fill_noise(in, 10);
+    const std::string window = "winlen: the window must be at most 65536 samples.";
+    const std::string hop = "timestep: the hop must be at most 65536 samples.";
+    const std::string rate =
+        "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep.";
+    const std::string flush =
+        "timestep: the hop is too short for the window (winlen^2 / timestep must not exceed 2^30 samples).";
+    struct Case { OptionMap options; float fs; const std::string& text; };
+    for (const Case& c : {Case{{{"winlen", "65537"}}, 16000.0f, window},
+                          Case{{{"winlen", "2147483647"}, {"timestep", "80"}}, 16000.0f, window},
+                          Case{{{"winlen", "65536"}, {"timestep", "65537"}}, 16000.0f, hop},
+                          Case{{{"winlen", "400"}, {"timestep", "2147483647"}}, 16000.0f, hop},
+                          Case{{}, 6553601.0f, rate},
+                          Case{{}, 1.0e9f, rate},
+                          Case{{{"winlen", "400"}}, 1.0e9f, rate},  // default hop from fs
+                          Case{{{"timestep", "200"}}, 1.0e9f, rate},
+                          Case{{{"winlen", "65536"}, {"timestep", "3"}}, 16000.0f, flush},
+                          Case{{{"winlen", "32769"}, {"timestep", "1"}}, 16000.0f, flush}}) {
+        EXPECT_EQ(invalid_argument_text(in, c.options, c.fs), c.text);
+    }
+}
+
+TEST(RunOla, TheBoundsThemselvesReproduceTheInput) {
+    // The shortest hops for a window run winlen / hop frames per output sample:
+    // short inputs without the pre-pad keep them cheap.
+    struct Case { OptionMap options; float fs; int n; };
+    const Case cases[] = {{{{"winlen", "65536"}, {"timestep", "65536"}}, 16000.0f, 3000},
+                          {{{"winlen", "65536"}, {"timestep", "32768"}, {"first_frame_at_t0", "0"}}, 16000.0f, 3000},
+                          {{{"winlen", "65536"}, {"timestep", "4"}, {"first_frame_at_t0", "0"}}, 16000.0f, 40},
+                          {{{"winlen", "32768"}, {"timestep", "1"}, {"first_frame_at_t0", "0"}}, 16000.0f, 10},
+                          {{}, 6553600.0f, 3000},  // default window of 65536 samples
+                          {{{"winlen", "400"}, {"timestep", "200"}}, 1.0e9f, 3000}};
+    for (const Case& c : cases) {
+        FloatRing in, out;
+        fill_noise(in, c.n);
+        run_ola(in, out, c.options, c.fs);
+        ASSERT_EQ(out.count, c.n);
+        for (int t = 0; t < c.n; ++t) ASSERT_NEAR(out.data[t], in.at(t), 4e-7f) << "t " << t;
+    }
+}

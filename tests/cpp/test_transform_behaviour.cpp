@@ -232,15 +232,20 @@ TEST(TransformBehaviour, ExtremeCurveAndStretchValuesStayBounded) {
     const float fs = 16000.0f;
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> x = voiced(fs, 4000, 130.0, 130.0);
-    for (const std::vector<float>& values : {std::vector<float>{1.0e-30f, 3.0f}, std::vector<float>{3.0f, 1.0e-30f}}) {
+    // Ratios up to the bound of 16 run (an infinite one leaves the pitch
+    // unchanged); a larger one is refused, naming the curve.
+    for (const std::vector<float>& values :
+         {std::vector<float>{16.0f, 3.0f}, std::vector<float>{inf, 1.0e-30f}, std::vector<float>{1.0e-30f, 3.0f}}) {
         const std::vector<float> y = psf_curve_run(x, fs, values);
         ASSERT_EQ(y.size(), x.size());
         for (float v : y) ASSERT_TRUE(std::isfinite(v));
     }
-    // The frame is built for the largest curve value: one that no frame can
-    // hold is refused before processing.
-    for (const std::vector<float>& values : {std::vector<float>{1.0e30f, 3.0f}, std::vector<float>{inf, 1.0e-30f}})
-        EXPECT_THROW(psf_curve_run(x, fs, values), std::invalid_argument);
+    try {
+        psf_curve_run(x, fs, {1.0e30f, 3.0f});
+        ADD_FAILURE() << "accepted a pitch ratio of 1e30";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "psfs: the pitch ratios must be at most 16.");
+    }
     // An envelope scale that overflows to infinity with the pitch ratio.
     for (float esf : {3.0e38f, -3.0e38f}) {
         const std::vector<float> y = run(x, fs, {}, [esf](Transform& t) {

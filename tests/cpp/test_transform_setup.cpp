@@ -224,3 +224,135 @@ TEST(TransformSetup, RefusesImpossibleSettings) {
         }
     }
 }
+
+namespace {
+
+struct SizeCase {
+    float fs;
+    int32_t timestep;
+    int32_t winlen_inner;
+    float psf_max;
+    float psfs_largest;  // 0: no psfs curve
+};
+
+void apply(const SizeCase& c, TransformParams& p) {
+    p.timestep = c.timestep;
+    p.winlen_inner = c.winlen_inner;
+    p.psf_max = c.psf_max;
+    if (c.psfs_largest > 0.0f) {
+        const float ts[] = {0.0f, 1.0f}, vs[] = {1.0f, c.psfs_largest};
+        p.psfs_ts.reset(2);
+        p.psfs_vs.reset(2);
+        p.psfs_ts.append(ts, 2);
+        p.psfs_vs.append(vs, 2);
+    }
+}
+
+}  // namespace
+
+TEST(TransformSetup, SizesBeyondTheBoundsAreRefusedWithTheirText) {
+    const std::string rate = "fs: the transform needs a sample rate between 1000 Hz and 768000 Hz.";
+    const std::string hop = "timestep: the hop must be at most 8192 samples.";
+    const std::string inner = "winlen_inner: the inner segment must be at most 16384 samples.";
+    const std::string ratio = "psf_max: the pitch ratio limit must be at most 16.";
+    const std::string curve = "psfs: the pitch ratios must be at most 16.";
+    const std::string frame =
+        "psf_max: the frame for this pitch ratio limit would exceed 131072 samples; lower psf_max, winlen_inner or "
+        "timestep.";
+    const std::string curve_frame =
+        "psfs: the frame for the curve's largest pitch ratio would exceed 131072 samples; lower the ratios, "
+        "winlen_inner or timestep.";
+    const std::string flush =
+        "timestep: the hop is too short for the frame (frame^2 / hop must not exceed 2^26 samples); raise timestep or "
+        "lower psf_max, psfs or winlen_inner.";
+    const float above16 = std::nextafter(16.0f, 17.0f);
+    struct Case { SizeCase size; const std::string& text; };
+    const Case cases[] = {
+        {{768001.0f, -1, -1, 2.0f, 0.0f}, rate},
+        {{1.0e9f, 100, 400, 2.0f, 0.0f}, rate},
+        {{16000.0f, 8193, 16384, 2.0f, 0.0f}, hop},
+        {{16000.0f, 8193, -1, 2.0f, 0.0f}, hop},
+        {{16000.0f, -1, 16385, 2.0f, 0.0f}, inner},
+        {{16000.0f, -1, -1, above16, 0.0f}, ratio},
+        {{16000.0f, -1, -1, 1000.0f, 0.0f}, ratio},
+        {{16000.0f, -1, -1, 2.0f, above16}, curve},     // the curve beyond psf_max
+        {{16000.0f, -1, -1, 20.0f, 20.0f}, curve},      // psf_max taken from the curve
+        {{16000.0f, -1, -1, 1000.0f, 20.0f}, ratio},
+        {{16000.0f, -1, 7872, 16.0f, 0.0f}, frame},     // 2 x (ceil(16 x 4096) + 3) + 1 samples
+        {{16000.0f, -1, 7872, 2.0f, 16.0f}, curve_frame},
+        {{192000.0f, -1, 16384, 8.0f, 0.0f}, frame},
+        {{16000.0f, 4, 8000, 2.0f, 0.0f}, flush},       // frame 16645: 16645^2 / 4 > 2^26
+        {{16000.0f, 1, -1, 16.0f, 0.0f}, flush},
+        {{16000.0f, 255, 7678, 16.0f, 0.0f}, flush},    // frame 131015 needs a hop of 256
+    };
+    for (const Case& c : cases) {
+        const SizeCase& s = c.size;
+        SCOPED_TRACE(testing::Message() << s.fs << " Hz, timestep " << s.timestep << ", winlen_inner "
+                                        << s.winlen_inner << ", psf_max " << s.psf_max << ", psfs " << s.psfs_largest);
+        TransformParams p(s.fs);
+        apply(s, p);
+        Transform t;
+        try {
+            t.setup(p);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+    }
+}
+
+TEST(TransformSetup, TheBoundsThemselvesAreAccepted) {
+    const SizeCase cases[] = {
+        {768000.0f, -1, -1, 2.0f, 0.0f},
+        {1000.0f, -1, -1, 2.0f, 0.0f},
+        {16000.0f, 8192, -1, 2.0f, 0.0f},
+        {16000.0f, 8192, 16384, 2.0f, 0.0f},
+        {16000.0f, -1, 16384, 2.0f, 0.0f},
+        {16000.0f, -1, -1, 16.0f, 0.0f},
+        {16000.0f, -1, -1, 2.0f, 16.0f},
+        {192000.0f, -1, -1, 16.0f, 0.0f},  // the default segments at a high rate, four octaves up
+        {16000.0f, 256, 7678, 16.0f, 0.0f},  // the longest frame, 131045 samples, at its shortest hop
+        {16000.0f, 5, 8000, 2.0f, 0.0f},    // frame 16645 at the shortest hop it allows
+        {16000.0f, 2, -1, 16.0f, 0.0f},
+    };
+    for (const SizeCase& s : cases) {
+        SCOPED_TRACE(testing::Message() << s.fs << " Hz, timestep " << s.timestep << ", winlen_inner "
+                                        << s.winlen_inner << ", psf_max " << s.psf_max << ", psfs " << s.psfs_largest);
+        TransformParams p(s.fs);
+        apply(s, p);
+        Transform t;
+        EXPECT_NO_THROW(t.setup(p));
+        EXPECT_LE(t.window.len, 131072);
+    }
+}
+
+TEST(TransformSetup, QueueBeyondTwoToThe31SamplesNamesItsCause) {
+    const std::string backlog = "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB).";
+    const std::string room = "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).";
+    const std::string stretch =
+        "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); split the "
+        "input into shorter calls.";
+    struct Case { float ts_bdi, ts_bdm; bool bdi_given, bdm_given; const std::string& text; };
+    // At 16 kHz a frame of 1287 samples every 80: 2^31 samples are 8343 s of frames.
+    const Case cases[] = {
+        {9000.0f, 1.0f, true, false, backlog},
+        {0.0f, 9000.0f, false, true, room},
+        {9000.0f, 1.0f, false, false, stretch},   // a long speed-up
+        {0.0f, 9000.0f, false, false, stretch},   // a long slow-down
+        {3000.0f, 6000.0f, false, true, room},    // the larger part names the cause
+    };
+    for (const Case& c : cases) {
+        TransformParams p(16000.0f);
+        p.ts_bdi = c.ts_bdi;
+        p.ts_bdm = c.ts_bdm;
+        p.ts_bdi_given = c.bdi_given;
+        p.ts_bdm_given = c.bdm_given;
+        Transform t;
+        try {
+            t.setup(p);
+            ADD_FAILURE() << "accepted ts_bdi " << c.ts_bdi << ", ts_bdm " << c.ts_bdm;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 """import_transform: arguments, curve dictionary, result and refusals."""
 import array
 import collections
+import re
 import resource
 import types
 
@@ -299,3 +300,16 @@ def test_soft_clipper_bounds_the_output(tone):
 def test_import_transform_is_the_ninth_name():
     names = [n for n in vars(sdk) if not n.startswith("__")]
     assert names.index("import_transform") == 8 and names[9] == "import_ola"
+
+
+@pytest.mark.parametrize("key", ["tsfs_ts", "tsfs_vs", "psfs_ts", "psfs_vs", "set_f0s_ts", "set_f0s_vs"])
+@pytest.mark.parametrize("item, kind", [([0.0, 1.0], "list"), ((0.0,), "tuple"), (1.0, "float")])
+def test_curve_items_without_the_buffer_protocol_name_their_key(tone, key, item, kind):
+    curves = {key[:-3] + "_ts": f32(0.0), key[:-3] + "_vs": f32(1.0)}
+    curves[key] = item
+    text = (
+        f"{key}: curve arrays must be NumPy arrays of float32 or float64"
+        f" (a bytes-like object is required, not '{kind}')."
+    )
+    with pytest.raises(TypeError, match="^" + re.escape(text) + "$"):
+        run(tone, curves)

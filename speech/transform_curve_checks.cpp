@@ -46,7 +46,8 @@ void check_transform_curves(const CurveMap& curves) {
     }
     const CurvePair psfs = find_pair(curves, "psfs");
     if (psfs.present)
-        check_values(psfs, "psfs", [](float v) { return v > 0.0f; }, ": the pitch scale factors must be above 0.");
+        check_values(psfs, "psfs", [](float v) { return v > 0.0f && std::isfinite(v); },
+                     ": the pitch scale factors must be finite numbers above 0.");
     const CurvePair set_f0s = find_pair(curves, "set_f0s");
     if (set_f0s.present)
         check_values(set_f0s, "set_f0s", [](float v) { return std::isfinite(v); },

@@ -251,6 +251,7 @@ def test_failures_leave_no_curve_buffer_behind(tone):
         (FS, {}, {"psf": "nan"}, "psf"),
         (FS, {"psfs_ts": f32(0.0, 0.1), "psfs_vs": f32(1.0, 0.0)}, {}, "psfs"),
         (FS, {"psfs_ts": f32(0.0), "psfs_vs": f32(-2.0)}, {}, "psfs"),
+        (FS, {"psfs_ts": f32(0.0, 0.1), "psfs_vs": f32(1.2, np.inf)}, {"psf_max": 2}, "psfs"),
         (FS, {}, {"tsf": float("inf")}, "tsf"),
         (FS, {}, {"tsf": "nan"}, "tsf"),
         (FS, {}, {"tsf": 1e30}, "tsf"),

@@ -1,5 +1,7 @@
 #include "speech/ola_framer.h"
 
+#include <algorithm>
+
 // Overlap-added window weights below this are treated as 1 (no division by ~0).
 static constexpr float kMinWeight = 2.384185791015625e-07f;  // 2^-22
 
@@ -12,8 +14,16 @@ OLAFramer& OLAFramer::configure(FramerParams& params) {
         acc.write_zeros(winlen);
         wsum.write_zeros(winlen);
     }
+    find_window_support();
     reset_flags();
     return *this;
+}
+
+void OLAFramer::find_window_support() {
+    support_begin = 0;
+    while (support_begin < window.len && window.data[support_begin] == 0.0f) ++support_begin;
+    support_end = window.len;
+    while (support_end > support_begin && window.data[support_end - 1] == 0.0f) --support_end;
 }
 
 void OLAFramer::process(const FloatRing&) {}
@@ -38,8 +48,9 @@ void OLAFramer::step(FloatRing& out, int32_t n) {
     on_frame(frame, processed, flags, sample_counter);
     flags.first = false;
 
-    for (int32_t i = 0; i < processed.len; ++i) acc.at(i) += processed.data[i];
-    for (int32_t i = 0; i < window.len; ++i) wsum.at(i) += window.data[i];
+    const int32_t end = std::min(processed.len, support_end);
+    for (int32_t i = support_begin; i < end; ++i) acc.at(i) += processed.data[i];
+    for (int32_t i = support_begin; i < support_end; ++i) wsum.at(i) += window.data[i];
 
     // The oldest n positions are complete: discard what is still to be skipped,
     // normalise the rest and emit it.

@@ -11,6 +11,11 @@ public:
     FloatBuffer processed;  // the hook's result for the current frame
     FloatRing acc;          // overlap-add accumulator of the processed frames
     FloatRing wsum;         // overlap-add accumulator of the window
+    // The window is zero outside [support_begin, support_end): adding its
+    // zeros (and the hook's zeros there) would change no sum, so the
+    // accumulation skips them.
+    int32_t support_begin = 0;
+    int32_t support_end = 0;
 
     OLAFramer() = default;
     OLAFramer(const OLAFramer&) = delete;
@@ -27,6 +32,11 @@ public:
     virtual void process(const FloatRing& in, FloatRing& out);
     // Zero-pads, takes the last frames and appends the rest of the output.
     virtual void flush(FloatRing& out);
+    // Output: support_begin/support_end span the window's non-zero values.
+    // Call after changing the window; a hook must leave processed exactly 0
+    // outside that span.
+    void find_window_support();
+
     // Per-frame hook: writes at most winlen values into processed.
     virtual void on_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags& flags,
                           int64_t sample_counter);

@@ -38,4 +38,6 @@ void SincTable::build(int32_t a, float r) {
     const int32_t points = static_cast<int32_t>(count);
     const float spacing = static_cast<float>(a + 1) / static_cast<float>(points - 1);
     fill(points, 0.0f, spacing, [r](float x) { return raised_cosine(x, r); });
+    slopes = std::make_unique<float[]>(static_cast<size_t>(points > 1 ? points - 1 : 1));
+    for (int32_t i = 0; i + 1 < points; ++i) slopes[i] = table[i + 1] - table[i];
 }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/lookup_table.h"
 
 struct SincTable : LookupTable {
     int32_t half_width = -1;  // a: half-width of the kernel in zero crossings
     float rolloff = -1.0f;    // r: roll-off of the raised-cosine pulse
+    // slopes[i] = table[i + 1] - table[i], the step the interpolation scales.
+    std::unique_ptr<float[]> slopes;
 
     // Input: none. Output: no table, half-width -1 and roll-off -1.
     SincTable() = default;
@@ -24,6 +27,6 @@ struct SincTable : LookupTable {
     float lookup(float d) const {
         const float t = d * scale;
         const int32_t i = static_cast<int32_t>(t);
-        return table[i] + (t - static_cast<float>(i)) * (table[i + 1] - table[i]);
+        return table[i] + (t - static_cast<float>(i)) * slopes[i];
     }
 };

@@ -191,6 +191,7 @@ void Transform::setup(TransformParams& params) {
     // Zero outside the inner segment: the engine divides by exactly the
     // weights of the segments it adds.
     fill_inner_window(window, inner_offset, w2);
+    find_window_support();
 
     // Analysis segment, centred, with the F0 estimator's window and table.
     analysis_fft_size = 2 * tarnwell::next_pow2(analysis_len);
@@ -216,9 +217,16 @@ void Transform::setup(TransformParams& params) {
     spectrum.reset(std::max(frame_fft_size, fft_in) / 2 + 1);
     analysis_spectrum.reset(analysis_fft_size / 2 + 1);
     envelope.reset(analysis_fft_size / 2 + 1);
+    envelope_positions.reset(frame_fft_size / 2 + 1);
+    envelope_positions.len = envelope_positions.capacity;
+    const float n_an = static_cast<float>(analysis_fft_size);
+    const float n_main = static_cast<float>(frame_fft_size);
+    for (int32_t k = 0; k < envelope_positions.len; ++k)
+        envelope_positions.data[k] = (n_an * static_cast<float>(k)) / n_main;
     correlation.reset(fft_in);
     make_buffer(fifo_frame, wl);
     make_buffer(resampled, wl);
+    make_buffer(resample_positions, wl);
     make_buffer(segment, w2);
     make_buffer(out_segment, w2);
     make_buffer(lag_reference, w2);

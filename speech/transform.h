@@ -41,6 +41,7 @@ public:
     PitchAnalyser* pitch_analyser = nullptr;
     EnvelopeEstimator* envelope_estimator = nullptr;
     FloatBuffer envelope;
+    FloatBuffer envelope_positions;  // envelope index of each frame-spectrum bin
     float esf = 1.0f;
     bool esp = true;
     float constant_f0 = 0.0f;
@@ -49,6 +50,7 @@ public:
     float psf = 1.0f;
     float ps_lowpass_slope = -0.02f;
     FloatBuffer resampled;          // R
+    FloatBuffer resample_positions; // frame position that each sample of R reads
     FloatBuffer psf_times, psf_values;
     Curve psf_curve;
     float set_f0 = -1.0f;
@@ -126,6 +128,11 @@ public:
     // Output: fifo_frame holds the frame to process in this call: zeros while
     // the queue fills, then the queued frame that the time stretch puts here.
     void take_frame(const FloatBuffer& frame, int64_t sample_counter);
+
+    // Input: processed (the resynthesised frame) and resample_positions.
+    // Output: resampled[from, to) by the windowed-sinc kernel (an empty or
+    // reversed range does nothing).
+    void resample(int32_t from, int32_t to);
 
     // Input: the resampled frame and the previous output segment.
     // Output: the lag in samples of the frame against that segment, within

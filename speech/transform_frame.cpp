@@ -84,10 +84,8 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
             envelope_estimator->f0 = f0;
         }
         envelope_estimator->process(analysis_spectrum, envelope);
-        const float n_an = static_cast<float>(analysis_fft_size);
-        const float n_main = static_cast<float>(frame_fft_size);
         for (int32_t k = 0; k < spectrum.len; ++k) {
-            const float x = (n_an * static_cast<float>(k)) / n_main;
+            const float x = envelope_positions.data[k];
             // A scale that overflowed to infinity gives 0 x inf at bin 0: read bin 0.
             const float scaled = x * e;
             spectrum.data[k] *= envelope.interpolate(scaled == scaled ? scaled : 0.0f) / envelope.interpolate(x);
@@ -101,34 +99,25 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
     }
     tarnwell::irfft(tarnwell::fft_backward_single, spectrum, processed, wl);
 
-    // Resampling about the centre of the inner segment.
-    if (q == 1.0f) {
+    // Resampling about the centre of the inner segment: output sample i reads
+    // the resynthesised frame at position x_i = cc - q cc + i q (accumulated
+    // sample by sample). Only the samples that are read get computed: the lag
+    // reference and the first frame's segment now, the aligned segment once
+    // the lag is known.
+    const bool resampling = q != 1.0f;
+    const int32_t reference_from = inner_offset - hop;
+    const int32_t reference_to = inner_offset + w2;
+    if (!resampling) {
         resampled.assign(processed);
     } else {
         const float cc = static_cast<float>(w2 / 2 + inner_offset);
-        const int32_t half = (std::min(sinc.half_width, 5) - 1) / 2;
-        const float k = static_cast<float>(half);
-        const float top = static_cast<float>(wl);
-        // Only the samples that the lag reference and the aligned segment can
-        // read are computed; the rest stay 0. x still advances sample by
-        // sample, so each computed sample is exactly what it would be anyway.
-        const int32_t from = std::max(inner_offset - std::max(hop, max_lag), 0);
-        const int32_t to = std::min(inner_offset + w2 + max_lag, wl);
         float x = cc - q * cc;
         for (int32_t i = 0; i < wl; ++i) {
-            float sum = 0.0f;
-            // Outside this range no tap falls in the frame (and the positions
-            // could not be converted to integers).
-            if (i >= from && i < to && x - k < top && x + k > -1.0f) {
-                const int32_t lo = std::max(static_cast<int32_t>(x - k), 0);
-                const int32_t hi = std::min(static_cast<int32_t>(x + k), wl - 1);
-                for (int32_t j = lo; j <= hi; ++j)
-                    sum += sinc.lookup(std::fabs(x - static_cast<float>(j))) * processed.data[j];
-            }
-            resampled.data[i] = sum;
+            resample_positions.data[i] = x;
             x += q;
         }
         resampled.len = wl;
+        resample(reference_from, reference_to);
     }
 
     // Alignment and output.
@@ -143,6 +132,10 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         int32_t start = static_cast<int32_t>(r) + inner_offset;
         if (start < 0) start = 0;
         if (start + w2 > resampled.len) start = resampled.len - w2;
+        if (resampling) {
+            resample(start, std::min(start + w2, reference_from));
+            resample(std::max(start, reference_to), start + w2);
+        }
         segment.len = 0;
         segment.append(resampled.data + start, w2);
         tarnwell::rfft(tarnwell::fft_forward_single, segment, spectrum, inner_fft_size);
@@ -171,4 +164,23 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
     processed.fill(0.0f);
     for (int32_t i = 0; i < w2; ++i)
         processed.data[inner_offset + i] = out_segment.data[i] * window.data[inner_offset + i];
+}
+
+void Transform::resample(int32_t from, int32_t to) {
+    const int32_t wl = window.len;
+    const float k = static_cast<float>((std::min(sinc.half_width, 5) - 1) / 2);
+    const float top = static_cast<float>(wl);
+    for (int32_t i = from; i < to; ++i) {
+        const float x = resample_positions.data[i];
+        float sum = 0.0f;
+        // Outside this range no tap falls in the frame (and the positions
+        // could not be converted to integers).
+        if (x - k < top && x + k > -1.0f) {
+            const int32_t lo = std::max(static_cast<int32_t>(x - k), 0);
+            const int32_t hi = std::min(static_cast<int32_t>(x + k), wl - 1);
+            for (int32_t j = lo; j <= hi; ++j)
+                sum += sinc.lookup(std::fabs(x - static_cast<float>(j))) * processed.data[j];
+        }
+        resampled.data[i] = sum;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "speech/analysis_framer.h"
@@ -137,4 +138,46 @@ TEST(OLAFramer, EmptyInputRingAtFlushEmitsNothingMore) {
     e.flush(out);
     ASSERT_EQ(out.count, 12);
     for (int t = 0; t < 12; ++t) EXPECT_NEAR(out.at(t), in.at(t), 1e-5f);
+}
+
+TEST(OLAFramer, WindowSupportSpansTheNonZeroValues) {
+    struct Case { std::vector<float> window; int32_t begin, end; };
+    const Case cases[] = {
+        {{0.1f, 0.2f, 0.3f}, 0, 3},
+        {{0.0f, 0.0f, 0.5f, 0.0f, 0.7f, 0.0f}, 2, 5},
+        {{0.0f, 0.0f}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        OLAFramer engine;
+        engine.window.reset(static_cast<int32_t>(c.window.size()));
+        engine.window.append(c.window.data(), static_cast<int32_t>(c.window.size()));
+        engine.find_window_support();
+        EXPECT_EQ(engine.support_begin, c.begin) << c.window.size();
+        EXPECT_EQ(engine.support_end, c.end) << c.window.size();
+    }
+}
+
+TEST(OLAFramer, ZerosOutsideTheWindowSupportChangeNothing) {
+    // A window that is zero at both ends, with a hook that leaves processed
+    // zero there: the output is the input, as with any window.
+    class Shaped : public OLAFramer {
+    public:
+        void shape() {
+            for (int32_t i = 0; i < 3; ++i) window.data[i] = window.data[window.len - 1 - i] = 0.0f;
+            find_window_support();
+        }
+    };
+    FramerParams p{16000.0f, 40, 10, true, 0, 0};
+    Shaped engine;
+    engine.configure(p);
+    engine.shape();
+    EXPECT_EQ(engine.support_begin, 3);
+    EXPECT_EQ(engine.support_end, 37);
+    FloatRing in, out;
+    fill_ramp(in, 200);
+    out.reset(200);
+    engine.process(in, out);
+    engine.flush(out);
+    ASSERT_EQ(out.count, 200);
+    for (int32_t i = 0; i < 200; ++i) EXPECT_NEAR(out.at(i), in.at(i), 1e-4f * (1.0f + std::fabs(in.at(i)))) << i;
 }

@@ -25,9 +25,11 @@ public:
     int32_t fft_size = 0;
     float f0_min = 0.0f;
     float f0_max = 0.0f;
-    FloatBuffer magnitude;       // |X_k| for k = 0 .. N/2
+    FloatBuffer magnitude;       // |X_k| for the bins the last frame read (k < len <= N/2 + 1)
     FloatBuffer peak_freqs;      // accepted peaks, in Hz, rising bin order
     FloatBuffer peak_levels;     // their levels in dB
+    FloatBuffer peak_amplitudes; // their levels as amplitudes (10^(dB/20))
+    FloatBuffer bin_levels;      // 20 log10 |X_k| of the bins the peak scan reads
     FloatBuffer divisor_scores;  // harmonic score of divisor h at index h (1 .. 16)
     Buffer<int32_t> peak_used;   // 1 once a peak is matched for the divisor being scored
     FloatRing candidates;        // improving sub-multiples of this frame, rising divisor

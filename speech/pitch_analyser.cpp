@@ -222,6 +222,7 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
         peak_used.len = peaks;
         std::fill(peak_used.data, peak_used.data + peaks, 0);
         int32_t run_start = 0;
+        int32_t unused_from = 0;  // the peaks below it are all used
         for (int32_t m = 1; m < m_h; ++m) {
             const float target = static_cast<float>(m) * g;
             int32_t from = 0;
@@ -229,7 +230,7 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
             if (rising) {
                 while (run_start < peaks && freqs[run_start] <= kRunBelow * target) ++run_start;
                 if (run_start == peaks) break;  // every peak lies below the harmonics to come
-                from = run_start;
+                from = std::max(run_start, unused_from);
             }
             int32_t found = -1;
             float nearest = kHarmonicTolerance;
@@ -246,6 +247,7 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
             }
             if (found >= 0) {
                 peak_used.data[found] = 1;
+                while (unused_from < peaks && peak_used.data[unused_from]) ++unused_from;
                 divisor_scores.data[h] += peak_amplitudes.data[found] / a_acc;
             }
         }

@@ -144,9 +144,10 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     const float response_scale = bins_per_hz * fs;  // table entries per bin offset, times N
     for (int32_t k = 1; k < limit; ++k) {
         const float cur = mag[k];
-        const float f_k = (fs * static_cast<float>(k)) / nf;
         const bool local_max = cur > mag[k - 1] && cur > mag[k + 1];
-        const float d_cur = (local_max || k == best) ? level_of(k) : 0.0f;
+        if (!local_max && k != best) continue;
+        const float f_k = (fs * static_cast<float>(k)) / nf;
+        const float d_cur = level_of(k);
         if (!(local_max && d_cur > threshold && f_k >= f0_min)) {
             if (k == best) {  // plateau or range edge: a plain peak
                 const float amplitude = lin(d_cur);

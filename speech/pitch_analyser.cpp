@@ -57,6 +57,7 @@ PitchAnalyser* PitchAnalyser::create(const PitchAnalyserParams& params) {
         a->peak_freqs.reset(k);
         a->peak_levels.reset(k);
         a->peak_amplitudes.reset(k);
+        a->peak_shares.reset(k);
         a->bin_levels.reset(k);
         a->divisor_scores.reset(k);
         a->peak_used.reset(k);
@@ -204,6 +205,8 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     std::fill(divisor_scores.data, divisor_scores.data + kDivisors + 1, 0.0f);
     const int32_t peaks = peak_freqs.len;
     const float* freqs = peak_freqs.data;
+    peak_shares.len = peaks;
+    for (int32_t i = 0; i < peaks; ++i) peak_shares.data[i] = peak_amplitudes.data[i] / a_acc;
     // Accepted peaks come in rising bin order, so their frequencies rise (only
     // a degenerate parabola could break this). Then the peaks within the
     // tolerance (1/8) of a harmonic lie in one run between 0.86 and 1.14 times
@@ -249,7 +252,7 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
             if (found >= 0) {
                 peak_used.data[found] = 1;
                 while (unused_from < peaks && peak_used.data[unused_from]) ++unused_from;
-                divisor_scores.data[h] += peak_amplitudes.data[found] / a_acc;
+                divisor_scores.data[h] += peak_shares.data[found];
             }
         }
     }

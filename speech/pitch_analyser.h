@@ -29,6 +29,7 @@ public:
     FloatBuffer peak_freqs;      // accepted peaks, in Hz, rising bin order
     FloatBuffer peak_levels;     // their levels in dB
     FloatBuffer peak_amplitudes; // their levels as amplitudes (10^(dB/20))
+    FloatBuffer peak_shares;     // their amplitudes over the sum of all of them
     FloatBuffer bin_levels;      // 20 log10 |X_k| of the bins the peak scan reads
     FloatBuffer divisor_scores;  // harmonic score of divisor h at index h (1 .. 16)
     Buffer<int32_t> peak_used;   // 1 once a peak is matched for the divisor being scored

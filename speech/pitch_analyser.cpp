@@ -19,6 +19,9 @@ constexpr float kHarmonicTolerance = 0.125f;
 constexpr float kRunBelow = 0.86f;
 constexpr float kRunAbove = 1.14f;
 constexpr float kDivisorGainDb = 2.0f;
+// A divisor is left unscored when even its largest possible score stays this
+// far below the level it would have to beat.
+constexpr double kBoundMarginDb = 0.05;
 constexpr int32_t kDivisors = 16;
 constexpr int32_t kHistory = 3;
 
@@ -199,14 +202,19 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     const float r = a_acc / a_all;
     if (voicing) *voicing = r < 0.0f ? 0.0f : std::min(1.0f, r);
 
-    // 7. Harmonic score of each sub-multiple f_p / h.
+    // 7. Harmonic score of each sub-multiple f_p / h: the share of the
+    // accepted amplitude held by the peaks that match its harmonics.
     candidates.drop(candidates.count);
     divisor_scores.len = kDivisors + 1;
     std::fill(divisor_scores.data, divisor_scores.data + kDivisors + 1, 0.0f);
     const int32_t peaks = peak_freqs.len;
     const float* freqs = peak_freqs.data;
     peak_shares.len = peaks;
-    for (int32_t i = 0; i < peaks; ++i) peak_shares.data[i] = peak_amplitudes.data[i] / a_acc;
+    double share_sum = 0.0;
+    for (int32_t i = 0; i < peaks; ++i) {
+        peak_shares.data[i] = peak_amplitudes.data[i] / a_acc;
+        share_sum += peak_shares.data[i];
+    }
     // Accepted peaks come in rising bin order, so their frequencies rise (only
     // a degenerate parabola could break this). Then the peaks within the
     // tolerance (1/8) of a harmonic lie in one run between 0.86 and 1.14 times
@@ -216,9 +224,9 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     // is no nearer than the best so far.
     bool rising = true;
     for (int32_t i = 1; i < peaks && rising; ++i) rising = freqs[i] >= freqs[i - 1];
-    for (int32_t h = 1; h <= kDivisors; ++h) {
+    auto score = [&](int32_t h) {
         const float g = f_p / static_cast<float>(h);
-        if (g < f0_min) continue;
+        if (g < f0_min) return;
         const float harmonics = std::floor(kPeakLimitHz / g);
         const int32_t m_h = harmonics >= 2147483648.0f ? std::numeric_limits<int32_t>::max()
                                                        : static_cast<int32_t>(harmonics);
@@ -255,12 +263,26 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
                 divisor_scores.data[h] += peak_shares.data[found];
             }
         }
-    }
+    };
 
-    // 8. A divisor is taken only when it beats the best so far by more than 2 dB.
+    // 8. A divisor is taken only when its score beats the best so far by more
+    // than 2 dB. A score is a float sum of distinct peaks' shares, so it is at
+    // most the exact sum of all of them, raised by the sum's rounding; a
+    // divisor that cannot beat the best even so (by a margin far above the
+    // error of log10f) is not scored, and keeps the score 0, which does not
+    // beat it either.
+    const double score_bound = share_sum * (1.0 + 2.5e-7 * static_cast<double>(peaks));
+    auto cannot_beat = [&](float ref) {
+        const float needed = ref + kDivisorGainDb;
+        return std::isfinite(needed) && std::isfinite(score_bound) &&
+               20.0 * std::log10(score_bound) < static_cast<double>(needed) - kBoundMarginDb;
+    };
+    score(1);
     float ref = db(divisor_scores.data[1]);
     int32_t chosen = 1;
     for (int32_t h = 2; h <= kDivisors; ++h) {
+        if (cannot_beat(ref)) continue;
+        score(h);
         const float level = db(divisor_scores.data[h]);
         if (level > ref + kDivisorGainDb) {
             ref = level;

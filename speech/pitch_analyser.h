@@ -31,7 +31,7 @@ public:
     FloatBuffer peak_amplitudes; // their levels as amplitudes (10^(dB/20))
     FloatBuffer peak_shares;     // their amplitudes over the sum of all of them
     FloatBuffer bin_levels;      // 20 log10 |X_k| of the bins the peak scan reads
-    FloatBuffer divisor_scores;  // harmonic score of divisor h at index h (1 .. 16)
+    FloatBuffer divisor_scores;  // harmonic score of divisor h at index h (1 .. 16); 0 if it could not be taken
     Buffer<int32_t> peak_used;   // 1 once a peak is matched for the divisor being scored
     FloatRing candidates;        // improving sub-multiples of this frame, rising divisor
     FloatRing history;           // latest estimates, oldest first (at most 3)

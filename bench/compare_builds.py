@@ -42,6 +42,12 @@ def make_signals():
     signals["tones 8000"] = (tone(8000, 1.0, (110.0, 330.0, 550.0, 1210.0)), 8000)
     signals["chirp 44100"] = ((0.2 * np.sin(2 * np.pi * np.cumsum(np.linspace(60.0, 900.0, 44100)) / 44100))
                               .astype(np.float32), 44100)
+    t = np.arange(16000) / 16000
+    # No fundamental, and a second harmonic above the rest: octave corrections.
+    signals["missing f0 16000"] = ((0.05 * sum(np.sin(2 * np.pi * 200 * k * t) / k for k in range(2, 13)))
+                                   .astype(np.float32), 16000)
+    signals["strong 2nd 16000"] = ((0.05 * sum(np.sin(2 * np.pi * 150 * k * t) * (1.0 if k == 2 else 0.3 / k)
+                                               for k in range(1, 20))).astype(np.float32), 16000)
     signals["silence 16000"] = (np.zeros(8000, np.float32), 16000)
     signals["tiny 16000"] = ((1e-30 * rng.standard_normal(8000)).astype(np.float32), 16000)
     return signals
@@ -59,9 +65,12 @@ F0_OPTIONS = {
     "range 60-400": {"f0_min": 60.0, "f0_max": 400.0},
     "range 150-250": {"f0_min": 150.0, "f0_max": 250.0},
     "range 40-1000 not t0": {"f0_min": 40.0, "f0_max": 1000.0, "first_frame_at_t0": False},
+    "range 12-3520": {"f0_min": 12.0},
+    "range 300-3000": {"f0_min": 300.0, "f0_max": 3000.0},
 }
 F0_INPUTS = ["speech 8000", "speech 16000", "speech 44100", "speech 16000 loud", "noise 16000", "noise 44100",
-             "tone 16000", "tones 8000", "chirp 44100", "silence 16000", "tiny 16000"]
+             "tone 16000", "tones 8000", "chirp 44100", "missing f0 16000", "strong 2nd 16000", "silence 16000",
+             "tiny 16000"]
 
 # Transform cases: name -> (curves, options).
 TRANSFORM_OPTIONS = {
@@ -84,6 +93,8 @@ TRANSFORM_SOME_ON = {  # input -> the option sets it runs with
     "speech 8000": ["defaults", "psf 1.5", "set_f0 150", "tsf 1"],
     "speech 44100": ["defaults", "psf 1.5", "set_f0 150", "tsf -0.5", "es_order_cst_f0"],
     "noise 16000": ["defaults", "psf 1.5"],
+    "missing f0 16000": ["defaults", "psf 1.5"],
+    "strong 2nd 16000": ["psf 0.7", "set_f0 150"],
     "tones 8000": ["defaults", "psf 0.7"],
     "chirp 44100": ["psf 1.5"],
     "silence 16000": ["defaults", "psf 1.5"],

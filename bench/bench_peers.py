@@ -15,7 +15,7 @@ sdk_python3_module*.so, e.g. a build of main and this one) is measured in its
 own subprocess, so several builds are compared in the same run; without one,
 the module on PYTHONPATH is measured. A peer that is not installed is skipped
 with a note (pip install praat-parselmouth; apt-get install rubberband-cli).
-Figures are best of REPEATS runs.
+Figures are the best of F0_REPEATS runs for F0, of REPEATS runs otherwise.
 
 Run: python bench/bench_peers.py [BUILD_DIR ...]
 """
@@ -36,7 +36,8 @@ from bench_transform import run_measured, write_wav  # noqa: E402
 from speech_like import speech_like  # noqa: E402
 
 SECONDS = 60
-REPEATS = 3
+REPEATS = 3      # runs of import_transform and rubberband
+F0_REPEATS = 10  # runs of the quicker F0 estimators
 F0_RANGE = (27.5, 3520.0)  # import_estimation_f0's defaults
 PRAAT_RANGE = {"f0_min": 75.0, "f0_max": 600.0}  # Praat's defaults
 
@@ -62,10 +63,10 @@ def audio(fs):
     return x[: SECONDS * fs]
 
 
-def best_seconds(run):
+def best_seconds(run, repeats=REPEATS):
     run()  # warm-up (plans, imports)
     best = float("inf")
-    for _ in range(REPEATS):
+    for _ in range(repeats):
         start = time.perf_counter()
         run()
         best = min(best, time.perf_counter() - start)
@@ -86,7 +87,7 @@ def child(module_dir, audio_dir):
         if function == "import_transform":
             seconds = best_seconds(lambda: sdk.import_transform(x, float(fs), {}, **options))
         else:
-            seconds = best_seconds(lambda: sdk.import_estimation_f0(x, float(fs), **options))
+            seconds = best_seconds(lambda: sdk.import_estimation_f0(x, float(fs), **options), F0_REPEATS)
         figures[case] = SECONDS / seconds
     print(json.dumps({"module": sdk.__file__, "figures": figures}))
 
@@ -131,7 +132,7 @@ def peer_figures(audio_dir, tmp):
         if args is None and pitch is not None:
             x = np.load(os.path.join(audio_dir, f"{fs}.npy"))
             floor, ceiling = options.get("f0_min", F0_RANGE[0]), options.get("f0_max", F0_RANGE[1])
-            figures[label, fs] = SECONDS / best_seconds(lambda: pitch(x, fs, floor, ceiling))
+            figures[label, fs] = SECONDS / best_seconds(lambda: pitch(x, fs, floor, ceiling), F0_REPEATS)
         elif args is not None and rubberband is not None:
             out = os.path.join(tmp, "out.wav")
             runs = [run_measured([rubberband, "-q", *args, wav, out])[0] for _ in range(REPEATS)]
@@ -146,7 +147,8 @@ def main(builds):
             np.save(os.path.join(tmp, f"{fs}.npy"), audio(fs))
         results = [measure_build(d, tmp) for d in builds]
         peers = peer_figures(tmp, tmp)
-    print(f"{SECONDS} s of speech-like audio, x realtime (audio seconds / wall seconds), best of {REPEATS}")
+    print(f"{SECONDS} s of speech-like audio, x realtime (audio seconds / wall seconds), "
+          f"best of {F0_REPEATS} runs for F0, of {REPEATS} for the transform")
     for i, r in enumerate(results):
         print(f"  build {i + 1}: {r['module']}")
     header = f"{'case':22s}" + "".join(f"{'build ' + str(i + 1):>10s}" for i in range(len(results)))

@@ -267,11 +267,11 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
 
     // 8. A divisor is taken only when its score beats the best so far by more
     // than 2 dB. A score is a float sum of distinct peaks' shares, so it is at
-    // most the exact sum of all of them, raised by the sum's rounding; a
-    // divisor that cannot beat the best even so (by a margin far above the
-    // error of log10f) is not scored, and keeps the score 0, which does not
-    // beat it either.
-    const double score_bound = share_sum * (1.0 + 2.5e-7 * static_cast<double>(peaks));
+    // most the exact sum of all of them times (1 + 2^-24)^peaks, the most its
+    // rounding can add (bounded here by exp(1.2e-7 peaks)); a divisor that
+    // cannot beat the best even so, by a margin far above the error of log10f,
+    // is not scored and keeps the score 0, which does not beat it either.
+    const double score_bound = share_sum * std::exp(1.2e-7 * static_cast<double>(peaks));
     auto cannot_beat = [&](float ref) {
         const float needed = ref + kDivisorGainDb;
         return std::isfinite(needed) && std::isfinite(score_bound) &&

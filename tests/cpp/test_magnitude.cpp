@@ -90,6 +90,22 @@ TEST(ComplexMagnitude, ArrayFormMatchesOneByOneAndReportsNonFinite) {
     }
 }
 
+// Each way of the first pass (plain, SSE2, AVX where the processor has them)
+// gives complex_magnitude's bits for the bins it does, non-finite ones aside.
+TEST(ComplexMagnitude, EveryWayGivesTheSameBits) {
+    using Way = int32_t (*)(const std::complex<float>*, int32_t, float*);
+    const std::vector<std::complex<float>> z = random_pairs(4099, -150, 125);
+    for (const Way way : {&magnitude_ways::roots_plain, &magnitude_ways::roots_sse2, &magnitude_ways::roots_avx}) {
+        std::vector<float> out(z.size(), -1.0f);
+        const int32_t done = way(z.data(), static_cast<int32_t>(z.size()), out.data());
+        ASSERT_GE(done, 0);
+        ASSERT_LE(done, static_cast<int32_t>(z.size()));
+        EXPECT_TRUE(done == 0 || done >= static_cast<int32_t>(z.size()) - 3) << "stops short only of a last group";
+        for (int32_t k = 0; k < done; ++k) ASSERT_EQ(bits(out[k]), bits(complex_magnitude(z[k]))) << k;
+        for (size_t k = static_cast<size_t>(done); k < z.size(); ++k) ASSERT_EQ(out[k], -1.0f) << k;
+    }
+}
+
 TEST(ComplexMagnitude, FinitenessTestAgreesWithTheMagnitudes) {
     const std::vector<std::complex<float>>& cases = edge_cases();
     for (const auto& v : cases) {

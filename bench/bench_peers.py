@@ -15,7 +15,8 @@ sdk_python3_module*.so, e.g. a build of main and this one) is measured in its
 own subprocess, so several builds are compared in the same run; without one,
 the module on PYTHONPATH is measured. A peer that is not installed is skipped
 with a note (pip install praat-parselmouth; apt-get install rubberband-cli).
-Figures are the best of F0_REPEATS runs for F0, of REPEATS runs otherwise.
+Figures are the best of F0_REPEATS runs for F0, of REPEATS runs otherwise, in
+each of ROUNDS turns of every build.
 
 Run: python bench/bench_peers.py [BUILD_DIR ...]
 """
@@ -38,6 +39,7 @@ from speech_like import speech_like  # noqa: E402
 SECONDS = 60
 REPEATS = 3      # runs of import_transform and rubberband
 F0_REPEATS = 10  # runs of the quicker F0 estimators
+ROUNDS = 2       # turns of each build
 F0_RANGE = (27.5, 3520.0)  # import_estimation_f0's defaults
 PRAAT_RANGE = {"f0_min": 75.0, "f0_max": 600.0}  # Praat's defaults
 
@@ -145,10 +147,16 @@ def main(builds):
     with tempfile.TemporaryDirectory() as tmp:
         for fs in sorted({case[1] for case in CASES.values()}):
             np.save(os.path.join(tmp, f"{fs}.npy"), audio(fs))
+        # Builds take turns, ROUNDS times, so that a busy spell of the machine
+        # does not fall on one build only; each figure is the best of them.
         results = [measure_build(d, tmp) for d in builds]
+        for _ in range(ROUNDS - 1):
+            for result, d in zip(results, builds):
+                again = measure_build(d, tmp)["figures"]
+                result["figures"] = {case: max(v, again[case]) for case, v in result["figures"].items()}
         peers = peer_figures(tmp, tmp)
     print(f"{SECONDS} s of speech-like audio, x realtime (audio seconds / wall seconds), "
-          f"best of {F0_REPEATS} runs for F0, of {REPEATS} for the transform")
+          f"best of {F0_REPEATS} runs for F0, of {REPEATS} for the transform, in {ROUNDS} turns of each build")
     for i, r in enumerate(results):
         print(f"  build {i + 1}: {r['module']}")
     header = f"{'case':22s}" + "".join(f"{'build ' + str(i + 1):>10s}" for i in range(len(results)))

@@ -272,10 +272,11 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     // cannot beat the best even so, by a margin far above the error of log10f,
     // is not scored and keeps the score 0, which does not beat it either.
     const double score_bound = share_sum * std::exp(1.2e-7 * static_cast<double>(peaks));
+    const double score_bound_db = 20.0 * std::log10(score_bound);
     auto cannot_beat = [&](float ref) {
         const float needed = ref + kDivisorGainDb;
         return std::isfinite(needed) && std::isfinite(score_bound) &&
-               20.0 * std::log10(score_bound) < static_cast<double>(needed) - kBoundMarginDb;
+               score_bound_db < static_cast<double>(needed) - kBoundMarginDb;
     };
     score(1);
     float ref = db(divisor_scores.data[1]);

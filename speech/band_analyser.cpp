@@ -5,6 +5,7 @@
 #include <complex>
 #include <stdexcept>
 
+#include "core/magnitude.h"
 #include "speech/blackman_window.h"
 #include "speech/equal_loudness_tables.h"
 
@@ -162,11 +163,13 @@ void BandAnalyser::band_energies(const FilterList& filters, const ComplexBuffer&
         if (filter->len < spectrum.len)
             throw std::invalid_argument("BandAnalyser: spectrum is longer than the band filters");
     }
-    for (size_t j = 0; j < filters.size(); ++j) {
-        const float* w = filters[j]->data;
-        float sum = 0.0f;
-        for (int32_t k = 0; k < spectrum.len; ++k) sum += std::abs(spectrum.data[k]) * w[k];
-        energies.data[j] = sum;
+    // Each band's sum runs over the bins in rising order; the bins are the
+    // outer loop so that each magnitude is computed once.
+    const size_t bands = filters.size();
+    for (size_t j = 0; j < bands; ++j) energies.data[j] = 0.0f;
+    for (int32_t k = 0; k < spectrum.len; ++k) {
+        const float m = complex_magnitude(spectrum.data[k]);
+        for (size_t j = 0; j < bands; ++j) energies.data[j] += m * filters[j]->data[k];
     }
 }
 

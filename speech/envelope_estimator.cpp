@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/magnitude.h"
 #include "fft/fft.h"
 #include "speech/blackman_window.h"
 #include "speech/unit_sum.h"
@@ -101,7 +102,7 @@ void EnvelopeEstimator::process(const ComplexBuffer& spectrum, FloatBuffer& enve
     if (spectrum.len != fft_size / 2 + 1)
         throw std::invalid_argument("EnvelopeEstimator: spectrum must have fft_size/2+1 bins");
     magnitudes.len = spectrum.len;
-    for (int32_t k = 0; k < spectrum.len; ++k) magnitudes.data[k] = std::abs(spectrum.data[k]);
+    complex_magnitudes(spectrum.data, spectrum.len, magnitudes.data);  // a non-finite one is kept
     estimate(magnitudes, envelope);
 }
 
@@ -188,8 +189,9 @@ void EnvelopeEstimator::estimate(const FloatBuffer& mags, FloatBuffer& envelope)
         smooth_spectrum.len = p_count;
         for (int32_t k = 0; k < p_count; ++k) smooth_spectrum.data[k] = std::complex<float>(work_envelope.data[k], 0.0f);
         tarnwell::irfft(tarnwell::fft_backward_single, smooth_spectrum, cepstrum, p_count);
-        for (int32_t k = 1; k < q / 2; ++k) cepstrum.data[k] = 2.0f * cepstrum.data[k];
+        // Only the first cut + 1 coefficients are read (cut <= q/2).
         cepstrum.len = cut + 1;
+        for (int32_t k = 1; k < std::min(q / 2, cut + 1); ++k) cepstrum.data[k] = 2.0f * cepstrum.data[k];
         for (int32_t i = 0; i <= cut; ++i) {
             const float acc = accumulated_cepstrum.data[i];
             accumulated_cepstrum.data[i] = (cepstrum.data[i] - acc) * lifter.data[i] + acc;
@@ -203,9 +205,8 @@ void EnvelopeEstimator::estimate(const FloatBuffer& mags, FloatBuffer& envelope)
         if (converged(d, prev)) break;
         // Raise the working envelope to the smooth curve; the last allowed
         // pass raises it too before the passes end.
-        for (int32_t k = 0; k < p_count; ++k) {
-            if (smooth_envelope.data[k] > work_envelope.data[k]) work_envelope.data[k] = smooth_envelope.data[k];
-        }
+        for (int32_t k = 0; k < p_count; ++k)
+            work_envelope.data[k] = std::max(work_envelope.data[k], smooth_envelope.data[k]);
         if (pass >= iterations) break;
         prev = d;
     }

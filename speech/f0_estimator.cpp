@@ -79,8 +79,8 @@ F0Estimator& F0Estimator::configure(F0Params& params) {
 
 void F0Estimator::on_frame(const FloatBuffer& frame, FrameFlags&, int64_t sample_counter) {
     frame_times.push_back(static_cast<float>(sample_counter) / fs);
-    windowed.assign(frame);
-    windowed.multiply(window);
+    windowed.len = frame.len;
+    for (int32_t i = 0; i < frame.len; ++i) windowed.data[i] = frame.data[i] * window.data[i];
     tarnwell::rfft(tarnwell::fft_forward_single, windowed, spectrum, fft_size);
     float f0 = -1.0f;
     float voicing = -1.0f;

@@ -25,10 +25,13 @@ public:
     int32_t fft_size = 0;
     float f0_min = 0.0f;
     float f0_max = 0.0f;
-    FloatBuffer magnitude;       // |X_k| for k = 0 .. N/2
+    FloatBuffer magnitude;       // |X_k| for the bins the last frame read (k < len <= N/2 + 1)
     FloatBuffer peak_freqs;      // accepted peaks, in Hz, rising bin order
     FloatBuffer peak_levels;     // their levels in dB
-    FloatBuffer divisor_scores;  // harmonic score of divisor h at index h (1 .. 16)
+    FloatBuffer peak_amplitudes; // their levels as amplitudes (10^(dB/20))
+    FloatBuffer peak_shares;     // their amplitudes over the sum of all of them
+    FloatBuffer bin_levels;      // 20 log10 |X_k| of the bins the peak scan reads
+    FloatBuffer divisor_scores;  // harmonic score of divisor h at index h (1 .. 16); 0 if it could not be taken
     Buffer<int32_t> peak_used;   // 1 once a peak is matched for the divisor being scored
     FloatRing candidates;        // improving sub-multiples of this frame, rising divisor
     FloatRing history;           // latest estimates, oldest first (at most 3)

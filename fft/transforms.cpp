@@ -1,6 +1,7 @@
 #include "fft/transforms.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -18,7 +19,8 @@ void rfft(FFTPlanManager<FFTPlanSingle>& m, const FloatBuffer& in, ComplexBuffer
     out.len = half + 1;
     out.data[0] = {perm[0], 0.0f};
     out.data[half] = {perm[1], 0.0f};
-    for (int k = 1; k < half; ++k) out.data[k] = {perm[2 * k], perm[2 * k + 1]};
+    // Bins 1 .. N/2-1 are (re, im) pairs in order, as std::complex lays them out.
+    if (half > 1) std::memcpy(static_cast<void*>(out.data + 1), perm + 2, sizeof(float) * 2 * static_cast<size_t>(half - 1));
 }
 
 void irfft(FFTPlanManager<FFTPlanSingle>& m, const ComplexBuffer& in, FloatBuffer& out, int out_len) {
@@ -32,10 +34,7 @@ void irfft(FFTPlanManager<FFTPlanSingle>& m, const ComplexBuffer& in, FloatBuffe
     const int half = n / 2;
     perm[0] = in.data[0].real();
     perm[1] = in.data[half].real();
-    for (int k = 1; k < half; ++k) {
-        perm[2 * k] = in.data[k].real();
-        perm[2 * k + 1] = in.data[k].imag();
-    }
+    if (half > 1) std::memcpy(perm + 2, in.data + 1, sizeof(float) * 2 * static_cast<size_t>(half - 1));
     plan->run_inverse(plan->input, plan->output);
     out.len = out_len;
     if (out_len > 0) std::copy(plan->output, plan->output + out_len, out.data);

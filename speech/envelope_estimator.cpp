@@ -215,7 +215,14 @@ void EnvelopeEstimator::estimate(const FloatBuffer& mags, FloatBuffer& envelope)
     log_envelope.len = k_count;
     log_envelope.data[0] = smooth_envelope.data[0];
     const float dec = static_cast<float>(decimation);
-    for (int32_t k = 1; k < n / 2; ++k) log_envelope.data[k] = smooth_envelope.interpolate(static_cast<float>(k) / dec);
+    if ((decimation & (decimation - 1)) == 0) {
+        // Dividing by a power of two is exact, and so the same as multiplying
+        // by its reciprocal.
+        const float step = 1.0f / dec;
+        for (int32_t k = 1; k < n / 2; ++k) log_envelope.data[k] = smooth_envelope.interpolate(static_cast<float>(k) * step);
+    } else {
+        for (int32_t k = 1; k < n / 2; ++k) log_envelope.data[k] = smooth_envelope.interpolate(static_cast<float>(k) / dec);
+    }
     log_envelope.data[n / 2] = smooth_envelope.data[q / 2];
 
     // 11.

@@ -111,8 +111,10 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         resampled.assign(processed);
     } else {
         const float cc = static_cast<float>(w2 / 2 + inner_offset);
+        // No aligned segment reaches past the lag range above the inner segment.
+        const int32_t needed = std::min(inner_offset + w2 + max_lag, wl);
         float x = cc - q * cc;
-        for (int32_t i = 0; i < wl; ++i) {
+        for (int32_t i = 0; i < needed; ++i) {
             resample_positions.data[i] = x;
             x += q;
         }

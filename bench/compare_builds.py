@@ -87,6 +87,9 @@ TRANSFORM_OPTIONS = {
     "psf 1.3 es_it_max 2": ({}, {"psf": 1.3, "es_it_max": 2}),
     "psfs curve": ({"psfs_ts": f32(0.0, 0.8, 1.6, 3.0), "psfs_vs": f32(0.8, 1.4, 1.0, 1.6)}, {}),
     "tsfs curve": ({"tsfs_ts": f32(0.0, 1.0, 2.0), "tsfs_vs": f32(0.5, -0.3, 1.0)}, {}),
+    "tsfs curve constant": ({"tsfs_ts": f32(0.0, 1.0, 2.0), "tsfs_vs": f32(0.4, 0.4, 0.4)}, {}),
+    "tsf -0.5 ts_skip_start off": ({}, {"tsf": -0.5, "ts_skip_start": False}),
+    "ts_ffb 0.5 ts_bdt 0.1": ({}, {"ts_ffb": 0.5, "ts_bdt": 0.1}),
 }
 TRANSFORM_ALL_ON = ["speech 16000"]
 TRANSFORM_SOME_ON = {  # input -> the option sets it runs with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -26,6 +27,18 @@ constexpr int32_t kDivisors = 16;
 constexpr int32_t kHistory = 3;
 
 float db(float x) { return 20.0f * std::log10(std::fabs(x)); }
+
+int32_t float_bits(float x) {
+    int32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+float bits_float(int32_t bits) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 float lin(float v) { return std::pow(10.0f, 0.05f * v); }
 
 // (int)x truncated toward zero and held in [0, upper]; a NaN gives 0.
@@ -102,17 +115,22 @@ void PitchAnalyser::analyse_frame(const ComplexBuffer& spectrum, const FloatBuff
     if (!complex_magnitudes(spectrum.data, read, mag)) return fail(f0, voicing);
     if (!complex_magnitudes_finite(spectrum.data + read, bins - read)) return fail(f0, voicing);
 
-    // 2. Strongest bin of the F0 range; the lowest bin wins a tie.
-    int32_t best = lo;
-    float max = mag[lo];
-    float min = mag[lo];
+    // 2. Strongest bin of the F0 range; the lowest bin wins a tie. The
+    // magnitudes are finite and not negative (nor -0), so their bit patterns
+    // read as integers order as their values do: the extremes come from an
+    // integer scan (which the compiler vectorises), and the strongest bin is
+    // the first that holds the largest.
+    int32_t max_bits = float_bits(mag[lo]);
+    int32_t min_bits = max_bits;
     for (int32_t k = lo + 1; k < hi; ++k) {
-        if (mag[k] > max) {
-            max = mag[k];
-            best = k;
-        }
-        if (mag[k] < min) min = mag[k];
+        const int32_t bits = float_bits(mag[k]);
+        max_bits = std::max(max_bits, bits);
+        min_bits = std::min(min_bits, bits);
     }
+    const float max = bits_float(max_bits);
+    const float min = bits_float(min_bits);
+    int32_t best = lo;
+    while (best + 1 < hi && mag[best] != max) ++best;
 
     // 3. Silent or flat range, or the strongest bin below f0_min.
     if (max < kTiny || max - min < kTiny) return fail(f0, voicing);

@@ -11,6 +11,7 @@ import time
 import numpy as np
 
 import sdk_python3_module as sdk
+from bench_transform import best_time
 
 SECONDS = 60
 RATES = (16000, 44100)
@@ -30,16 +31,6 @@ def speech_like(fs, rng):
     pause = (np.sin(2 * np.pi * 0.2 * t) > -0.8).astype(float)
     x = (0.1 * voiced * gate + 0.02 * rng.standard_normal(n) * (1 - gate)) * pause
     return x.astype(np.float32)
-
-
-def best_time(run, repeats=3):
-    run()  # warm-up (plans, imports)
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def competitors():

@@ -33,7 +33,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 sys.path.insert(0, HERE)
-from bench_transform import run_measured, write_wav  # noqa: E402
+from bench_transform import best_time, run_measured, write_wav  # noqa: E402
 from speech_like import speech_like  # noqa: E402
 
 SECONDS = 60
@@ -65,16 +65,6 @@ def audio(fs):
     return x[: SECONDS * fs]
 
 
-def best_seconds(run, repeats=REPEATS):
-    run()  # warm-up (plans, imports)
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def child(module_dir, audio_dir):
     """Times every case with the module of module_dir (or PYTHONPATH's); prints JSON."""
     if module_dir != "-":
@@ -87,9 +77,9 @@ def child(module_dir, audio_dir):
             continue
         x = np.load(os.path.join(audio_dir, f"{fs}.npy"))
         if function == "import_transform":
-            seconds = best_seconds(lambda: sdk.import_transform(x, float(fs), {}, **options))
+            seconds = best_time(lambda: sdk.import_transform(x, float(fs), {}, **options), REPEATS)
         else:
-            seconds = best_seconds(lambda: sdk.import_estimation_f0(x, float(fs), **options), F0_REPEATS)
+            seconds = best_time(lambda: sdk.import_estimation_f0(x, float(fs), **options), F0_REPEATS)
         figures[case] = SECONDS / seconds
     print(json.dumps({"module": sdk.__file__, "figures": figures}))
 
@@ -134,7 +124,7 @@ def peer_figures(audio_dir, tmp):
         if args is None and pitch is not None:
             x = np.load(os.path.join(audio_dir, f"{fs}.npy"))
             floor, ceiling = options.get("f0_min", F0_RANGE[0]), options.get("f0_max", F0_RANGE[1])
-            figures[label, fs] = SECONDS / best_seconds(lambda: pitch(x, fs, floor, ceiling), F0_REPEATS)
+            figures[label, fs] = SECONDS / best_time(lambda: pitch(x, fs, floor, ceiling), F0_REPEATS)
         elif args is not None and rubberband is not None:
             out = os.path.join(tmp, "out.wav")
             runs = [run_measured([rubberband, "-q", *args, wav, out])[0] for _ in range(REPEATS)]

@@ -45,6 +45,17 @@ def make_audio():
     return x[: SECONDS * FS]
 
 
+def best_time(run, repeats=3):
+    """Best wall time in seconds of repeats runs, after one warm-up run (plans, imports)."""
+    run()
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
 def peak_rss_kib(pid="self"):
     """VmHWM of a process in KiB, or None once it has exited."""
     try:

@@ -80,10 +80,12 @@ float largest_curve_ratio(const FloatBuffer& values) {
 
 // Frame length for the hop, the inner segment and the lag range: the inner
 // segment and the lag range (or hop), read back about the segment's centre at
-// the largest pitch ratio, stay inside the frame with the resampler's taps.
+// the largest pitch ratio, stay inside the frame with the resampler's taps,
+// and so does the analysis segment.
 // The largest ratio is psf_max or a larger psfs value (curve values are not
 // limited). Refuses ratios, frames and flushes beyond the bounds.
-int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range) {
+int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range,
+                     int32_t analysis_len) {
     const float curve_ratio = largest_curve_ratio(params.psfs_vs);
     const bool from_curve = curve_ratio >= params.psf_max;
     const float ratio = from_curve ? curve_ratio : params.psf_max;
@@ -93,8 +95,7 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
     const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
     const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
     const double reach = std::ceil(std::max(static_cast<double>(ratio), 1.0) * extent) + taps + 1;
-    const double analysis = std::max(samples_for_duration(params.fs, kAnalysisSegment), kMinAnalysisLen);
-    const double frame = std::max(2.0 * reach + 1.0, analysis);
+    const double frame = std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
     if (frame > kMaxFrameLen)
         refuse(from_curve ? "psfs: the frame for the curve's largest pitch ratio would exceed 131072 samples; "
                             "lower the ratios, winlen_inner or timestep."
@@ -164,8 +165,8 @@ void Transform::setup(TransformParams& params) {
         refuse("psf_max: the pitch ratio limit must be a finite number above 0.");
     const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
     const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
-    const int32_t wl = frame_length(params, h, w2, lag_range);
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);
+    const int32_t wl = frame_length(params, h, w2, lag_range, analysis_len);
 
     // Queue: the backlog a speed-up needs and the room a slow-down needs.
     const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi");

@@ -64,6 +64,20 @@ float read_backlog(const OptionMap& options, float backlog, float rate, OutputLe
     return backlog;
 }
 
+// The capacity M from the backlog of the fastest rate (or "ts_bdi"), then
+// "ts_bdm", or the output duration M / fs when the stretch lengthens; name is
+// the setting refused when M leaves the 32-bit range.
+void queue_figures(const OptionMap& options, float duration, float fastest_rate, float fs, const char* name,
+                   bool lengthens, OutputLength& r) {
+    const float backlog = backlog_for(duration, fastest_rate);
+    bool from_option = false;
+    const float chosen = read_backlog(options, backlog, fastest_rate, r, from_option);
+    r.capacity = capacity_figure(chosen, fs, r.length, from_option ? "ts_bdi" : name);
+    float bdm = 0.0f;
+    if (find_float(options, "ts_bdm", bdm)) r.ts_bdm = bdm;
+    else if (lengthens) r.ts_bdm = static_cast<float>(r.capacity) / fs;
+}
+
 void apply_curve(const FloatBuffer& times, const FloatBuffer& values, float duration, float fs, int32_t n,
                  const OptionMap& options, OutputLength& r) {
     const int32_t m = times.len;
@@ -91,13 +105,7 @@ void apply_curve(const FloatBuffer& times, const FloatBuffer& values, float dura
     }
     r.length = ceil_to_int(a * fs, "tsfs");
     r.padding = r.length > n ? r.length - n : 0;
-    const float backlog = backlog_for(duration, r_max);
-    bool from_option = false;
-    const float chosen = read_backlog(options, backlog, r_max, r, from_option);
-    r.capacity = capacity_figure(chosen, fs, r.length, from_option ? "ts_bdi" : "tsfs");
-    float bdm = 0.0f;
-    if (find_float(options, "ts_bdm", bdm)) r.ts_bdm = bdm;
-    else if (r_min < 1.0f) r.ts_bdm = static_cast<float>(r.capacity) / fs;
+    queue_figures(options, duration, r_max, fs, "tsfs", r_min < 1.0f, r);
 }
 
 void apply_constant(float x, float duration, float fs, int32_t n, const OptionMap& options, OutputLength& r) {
@@ -108,13 +116,7 @@ void apply_constant(float x, float duration, float fs, int32_t n, const OptionMa
         refuse("tsf", ": the output length leaves the 32-bit range.");
     r.length = static_cast<int32_t>(stretched);
     if (rate < 1.0f) r.padding = r.length - n;
-    const float backlog = backlog_for(duration, rate);
-    bool from_option = false;
-    const float chosen = read_backlog(options, backlog, rate, r, from_option);
-    r.capacity = capacity_figure(chosen, fs, r.length, from_option ? "ts_bdi" : "tsf");
-    float bdm = 0.0f;
-    if (find_float(options, "ts_bdm", bdm)) r.ts_bdm = bdm;
-    else if (x > 0.0f) r.ts_bdm = static_cast<float>(r.capacity) / fs;
+    queue_figures(options, duration, rate, fs, "tsf", x > 0.0f, r);
 }
 
 }  // namespace

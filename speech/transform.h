@@ -17,6 +17,7 @@
 #include "speech/transform_params.h"
 
 #include "speech/band_analyser.h"
+#include "speech/correction_ceiling.h"
 #include "speech/normal_source.h"
 
 class PitchAnalyser;
@@ -81,6 +82,13 @@ public:
     FloatBuffer correlation;
     int64_t lag_failures = 0;
     int64_t lag_frames = 0;
+    // How far each spectral correction may lift a segment above its input
+    // frame's peak (speech/correction_ceiling.h), and the frames in which it
+    // was held there.
+    float envelope_ceiling = kEnvelopeCeiling;
+    float band_ceiling = kBandCeiling;
+    int64_t envelope_ceiling_frames = 0;
+    int64_t band_ceiling_frames = 0;
     bool eq = true;
     BandAnalyser bands;
     NormalSource normal;            // MT19937 seeded 5489 and its normal deviates

@@ -4,6 +4,7 @@
 #include <complex>
 
 #include "fft/fft.h"
+#include "speech/correction_ceiling.h"
 #include "speech/envelope_estimator.h"
 #include "speech/pitch_analyser.h"
 #include "speech/spectral_bin_ops.h"
@@ -122,10 +123,18 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         resample(reference_from, reference_to);
     }
 
+    // The level the corrections are held to: the input frame's peak.
+    const float input_peak = envelope_on || eq ? peak_level(fifo_frame.data, wl) : 0.0f;
+    auto hold_envelope_correction = [&](FloatBuffer& x) {
+        if (envelope_on && apply_ceiling(x.data, w2, peak_level(x.data, w2), input_peak, envelope_ceiling))
+            ++envelope_ceiling_frames;
+    };
+
     // Alignment and output.
     if (flags.first) {
         out_segment.len = 0;
         out_segment.append(resampled.data + inner_offset, w2);
+        hold_envelope_correction(out_segment);
     } else {
         const float lag = estimate_lag(resampled, out_segment);
         on_features(lag_reference, out_segment, correlation, lag);
@@ -140,6 +149,7 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         }
         segment.len = 0;
         segment.append(resampled.data + start, w2);
+        hold_envelope_correction(segment);
         tarnwell::rfft(tarnwell::fft_forward_single, segment, spectrum, inner_fft_size);
 
         if (eq) {
@@ -160,6 +170,12 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
             apply_db_slope(spectrum, b, fs, ps_lowpass_slope);
         }
         tarnwell::irfft(tarnwell::fft_backward_single, spectrum, out_segment, w2);
+        if (eq) {
+            const float* w = window.data + inner_offset;
+            if (apply_ceiling(out_segment.data, w2, weighted_peak_level(out_segment.data, w, w2), input_peak,
+                              band_ceiling))
+                ++band_ceiling_frames;
+        }
     }
 
     processed.len = wl;

@@ -1,0 +1,32 @@
+// Ceilings on the two spectral corrections of the transform (the envelope
+// correction and the band equalisation). Both are ratios whose divisor can be
+// near zero on tonal or sparse input (an envelope that dips far between
+// partials, a band that processing emptied), and then they lift leakage or an
+// edge transient thousands of times. Each correction may lift a segment only
+// so far above the peak of the input frame it came from; beyond that its
+// gains are scaled down together, so the segment peaks exactly at the
+// ceiling. On speech neither ceiling is reached.
+#pragma once
+
+#include <cstdint>
+
+// The envelope-corrected segment may peak at most 10 dB above the input frame.
+constexpr float kEnvelopeCeiling = 3.1622777f;
+// The band-equalised segment, weighted by the output window, may peak at most
+// 5 dB above the input frame. The window weighting matters: the band energies
+// are measured through a window that hides the segment's ends, so the gains
+// routinely lift content there that the output window hides again.
+constexpr float kBandCeiling = 1.8f;
+
+// Output: the largest |x[i]|, i < n (0 when n is 0; NaN samples are skipped).
+float peak_level(const float* x, int32_t n);
+
+// Output: the largest |x[i] * w[i]|, i < n (NaN products are skipped).
+float weighted_peak_level(const float* x, const float* w, int32_t n);
+
+// Input: a segment x of n samples whose level is `level` (its peak, or its
+// weighted peak), the input frame's peak and the ceiling (a ratio).
+// Output: when level exceeds ceiling x input_peak, x is scaled so that its
+// level becomes exactly that, and the result is true; otherwise x is
+// unchanged and the result is false.
+bool apply_ceiling(float* x, int32_t n, float level, float input_peak, float ceiling);

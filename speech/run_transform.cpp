@@ -8,6 +8,7 @@
 #include "speech/f0_estimator.h"
 #include "speech/lag_score.h"
 #include "speech/soft_clip.h"
+#include "speech/stretch_to_rate.h"
 #include "speech/transform_curve_checks.h"
 #include "speech/transform_options.h"
 #include "speech/transform_output_length.h"
@@ -83,6 +84,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
 
     // The options of the object are parsed and checked before it is built.
     const TransformOptions parsed = read_transform_options(options);
+    if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
 
     auto transform = std::make_unique<DumpingTransform>();
     transform->setup(record);

@@ -18,7 +18,9 @@ struct OutputLength {
 // "tsfs_vs" are read); the options "ts_bdi" and "ts_bdm" (read after each
 // stretch setting that is present) and "tsf".
 // Output: L, P, M and the two record fields. Without a tsfs curve and "tsf"
-// the result is L = M = n, P = 0 and no option is read.
+// the result is L = M = n, P = 0 and no option is read. With both, the
+// backlog after "tsf" is that of its rate times the curve's fastest rate, the
+// rate that the frames follow.
 // Throws the "stof" parse errors in reading order, and std::invalid_argument
 // naming the curve or option when the tsfs curve has no times or a values
 // count other than its times count, a tsfs value or "tsf" is not finite, or

@@ -87,6 +87,7 @@ float apply_curve(const FloatBuffer& times, const FloatBuffer& values, float dur
     float previous_rate = 0.0f;
     float a = 0.0f;
     for (int32_t i = 0; i < m; ++i) {
+        if (!std::isfinite(times.data[i])) refuse("tsfs_ts", ": the times must be finite numbers.");
         if (!std::isfinite(values.data[i])) refuse("tsfs", ": the stretch values must be finite numbers.");
         const float rate = stretch_to_rate(values.data[i]);
         if (i == 0) {

@@ -23,6 +23,6 @@ struct OutputLength {
 // rate that the frames follow.
 // Throws the "stof" parse errors in reading order, and std::invalid_argument
 // naming the curve or option when the tsfs curve has no times or a values
-// count other than its times count, a tsfs value or "tsf" is not finite, or
-// the length or capacity leaves the 32-bit range.
+// count other than its times count, a tsfs time ("tsfs_ts"), a tsfs value or
+// "tsf" is not finite, or the length or capacity leaves the 32-bit range.
 OutputLength transform_output_length(int32_t n, float fs, const OptionMap& options, const CurveMap& curves);

@@ -102,7 +102,9 @@ TEST(TransformOutputLength, RefusesWhatItCannotCompute) {
         {"fewer values", {}, {{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {1.0f}}}, "tsfs"},
         {"values missing", {}, {{"tsfs_ts", {0.0f}}}, "tsfs"},
         {"huge stretch", {}, {{"tsfs_ts", {1.0f}}, {"tsfs_vs", {1e30f}}}, "tsfs"},
-        {"nan time", {}, {{"tsfs_ts", {NAN}}, {"tsfs_vs", {1.0f}}}, "tsfs"},
+        {"nan time", {}, {{"tsfs_ts", {NAN}}, {"tsfs_vs", {1.0f}}}, "tsfs_ts: the times must be finite numbers."},
+        {"infinite time", {}, {{"tsfs_ts", {0.0f, INFINITY}}, {"tsfs_vs", {1.0f, 1.0f}}},
+         "tsfs_ts: the times must be finite numbers."},
     };
     for (const Refusal& r : refusals) {
         Curves curves;

@@ -86,13 +86,18 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     const TransformOptions parsed = read_transform_options(options);
     if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
 
+    // The set-up refuses a call whose output ring, zero padding and frame
+    // queue together exceed its limit, before any of them is allocated.
+    const int32_t written = length.padding > 0 ? n + length.padding : n;
+    const int32_t out_capacity = length.capacity > written ? length.capacity : written;
+    record.reserved_beside_queue = int64_t{out_capacity} + (length.padding > 0 ? length.padding : 0);
+
     auto transform = std::make_unique<DumpingTransform>();
     transform->setup(record);
     apply_transform_options(parsed, *transform);
     if (parsed.es_order_cst_f0) fix_constant_f0(in, record, fs, *transform);
 
-    const int32_t written = length.padding > 0 ? n + length.padding : n;
-    out.reset(length.capacity > written ? length.capacity : written);
+    out.reset(out_capacity);
     transform->process(in, out);
     if (length.padding > 0) {
         FloatRing zeros;

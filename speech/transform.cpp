@@ -173,6 +173,9 @@ void Transform::setup(TransformParams& params) {
     const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm"), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
+    if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
+        refuse("The time stretch is too long for one call: its output, padding and frame queue would exceed "
+               "2^31 samples (8 GiB); split the input into shorter calls.");
 
     // Frame engine: window length and hop written back; the queue latency is
     // discarded at the start and made up at the end when asked.

@@ -102,7 +102,9 @@ public:
     // buffer, analyser, table, limit and curve reader is ready. Call once,
     // before process. Throws std::invalid_argument naming the option whose
     // value makes the transform impossible to build or slower than its bounds
-    // allow (or the stretch, when a queue derived from it is too long).
+    // allow (or the stretch, when a queue derived from it is too long, or
+    // when the queue and params.reserved_beside_queue together exceed 2^31
+    // samples).
     void setup(TransformParams& params);
 
     using OLAFramer::flush;

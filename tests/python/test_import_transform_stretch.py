@@ -1,6 +1,6 @@
 """import_transform time stretch through the Python surface: curve times that
-are refused, and where tone-burst markers land with a tsfs curve beside
-"tsf"."""
+are refused, a call too long to reserve, and where tone-burst markers land
+with a tsfs curve beside "tsf"."""
 import numpy as np
 import pytest
 
@@ -49,6 +49,17 @@ def test_equal_neighbouring_times_write_a_step(tone):
     # Rate 1/2 up to 0.1 s, then rate 1: 0.2 s of output, then 0.15 s.
     y, _ = sdk.import_transform(tone, FS, {"tsfs_ts": f32(0.0, 0.1, 0.1), "tsfs_vs": f32(1.0, 1.0, 0.0)})
     assert len(y) == 5600
+
+
+def test_a_curve_far_past_the_inputs_end_is_refused_before_reserving_anything():
+    # 64 samples and one tsfs point at 1e5 s: 1.6e9 samples of output and as
+    # many of zero padding, beyond 2^31 samples.
+    with pytest.raises(ValueError) as error:
+        sdk.import_transform(np.zeros(64, np.float32), FS, {"tsfs_ts": f32(1e5), "tsfs_vs": f32(0.0)})
+    assert str(error.value) == (
+        "The time stretch is too long for one call: its output, padding and frame queue would exceed "
+        "2^31 samples (8 GiB); split the input into shorter calls."
+    )
 
 
 def bursts(seconds, every=0.2):

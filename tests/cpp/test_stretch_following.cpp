@@ -63,3 +63,56 @@ TEST(StretchFollowing, CurveReadersTakeTheTimesWhereThePointsLand) {
         EXPECT_NEAR(reader.value_at(4.0), 1.0f, 1e-6f);  // halfway between where the points land
     }
 }
+
+namespace {
+
+struct RampCase {
+    std::vector<float> times, values;
+    float tsf_rate;
+    bool only_lengthens;
+};
+
+// The index of the input frame taken by each call of the frame hook, over
+// 12 s of frames whose samples hold their own index (the first 4 s of input
+// come out within them in every case below).
+std::vector<int> frames_taken(const RampCase& c) {
+    TransformParams p(16000.0f);
+    fill(p.tsfs_ts, c.times);
+    fill(p.tsfs_vs, c.values);
+    p.tsf_rate = c.tsf_rate;
+    p.ts_bdi = 2.0f;   // room for the speed-ups
+    p.ts_bdm = 20.0f;  // and for the slow-downs
+    Transform t;
+    t.setup(p);
+    FloatBuffer frame;
+    frame.reset(t.window.len);
+    frame.len = t.window.len;
+    std::vector<int> taken;
+    for (int k = 0; k < 12 * 16000 / t.hop; ++k) {
+        frame.fill(static_cast<float>(k + 1));
+        t.process_frame(frame, t.processed, t.flags, int64_t{k} * t.hop);
+        t.flags.first = false;
+        if (!t.first_call) taken.push_back(static_cast<int>(t.fifo_frame.data[0]));
+    }
+    return taken;
+}
+
+}  // namespace
+
+TEST(StretchFollowing, QueueNeverGoesBackAndALengtheningRampNeverSkipsAFrame) {
+    const RampCase cases[] = {
+        {{0.0f, 2.0f}, {3.0f, 0.0f}, 1.0f, true},  {{0.0f, 2.0f}, {0.0f, 3.0f}, 1.0f, true},
+        {{0.0f, 4.0f}, {1.0f, 0.0f}, 1.0f, true},  {{0.0f, 2.0f}, {0.0f, 0.0f}, 0.5f, true},
+        {{0.0f, 2.0f}, {2.0f, -1.0f}, 1.0f, false}, {{0.0f, 2.0f}, {-0.5f, 2.0f}, 1.0f, false},
+        {{0.0f, 4.0f}, {0.0f, 1.0f}, 1.5f, false},
+    };
+    for (const RampCase& c : cases) {
+        const std::vector<int> taken = frames_taken(c);
+        ASSERT_GT(taken.back(), 400);  // past the first 4 s of input
+        for (size_t i = 1; i < taken.size(); ++i) {
+            const int step = taken[i] - taken[i - 1];
+            ASSERT_GE(step, 0) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+            if (c.only_lengthens) ASSERT_LE(step, 1) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+        }
+    }
+}

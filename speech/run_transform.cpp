@@ -8,6 +8,7 @@
 #include "speech/f0_estimator.h"
 #include "speech/lag_score.h"
 #include "speech/soft_clip.h"
+#include "speech/stretch_to_rate.h"
 #include "speech/transform_curve_checks.h"
 #include "speech/transform_options.h"
 #include "speech/transform_output_length.h"
@@ -83,14 +84,20 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
 
     // The options of the object are parsed and checked before it is built.
     const TransformOptions parsed = read_transform_options(options);
+    if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
+
+    // The set-up refuses a call whose output ring, zero padding and frame
+    // queue together exceed its limit, before any of them is allocated.
+    const int32_t written = length.padding > 0 ? n + length.padding : n;
+    const int32_t out_capacity = length.capacity > written ? length.capacity : written;
+    record.reserved_beside_queue = int64_t{out_capacity} + (length.padding > 0 ? length.padding : 0);
 
     auto transform = std::make_unique<DumpingTransform>();
     transform->setup(record);
     apply_transform_options(parsed, *transform);
     if (parsed.es_order_cst_f0) fix_constant_f0(in, record, fs, *transform);
 
-    const int32_t written = length.padding > 0 ? n + length.padding : n;
-    out.reset(length.capacity > written ? length.capacity : written);
+    out.reset(out_capacity);
     transform->process(in, out);
     if (length.padding > 0) {
         FloatRing zeros;

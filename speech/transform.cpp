@@ -173,6 +173,9 @@ void Transform::setup(TransformParams& params) {
     const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm"), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
+    if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
+        refuse("The time stretch is too long for one call: its output, padding and frame queue would exceed "
+               "2^31 samples (8 GiB); split the input into shorter calls.");
 
     // Frame engine: window length and hop written back; the queue latency is
     // discarded at the start and made up at the end when asked.
@@ -249,12 +252,10 @@ void Transform::setup(TransformParams& params) {
 
     build_time_map(params.tsfs_ts, params.tsfs_vs, params.psfs_ts, params.psfs_vs, params.set_f0s_ts,
                    params.set_f0s_vs, *this);
-    // A stretch curve whose value changes is followed through its map.
-    follow_stretch_map = tsf_curve.has_values() && values_vary(tsf_values);
-    if (follow_stretch_map) {
-        tsf_input_times.copy_of(params.tsfs_ts);
-        stretch_map.set(&tsf_input_times, &time_map, &tsf_values);
-    }
+    // A stretch curve whose value changes, or any curve beside a constant
+    // stretch other than 1, is followed through its map.
+    follow_stretch_map = tsf_curve.has_values() && (values_vary(tsf_values) || params.tsf_rate != 1.0f);
+    if (follow_stretch_map) follow_stretch_curve(params.tsfs_ts, params.tsf_rate);
 }
 
 void Transform::flush(FloatRing& out) { OLAFramer::flush(out); }

@@ -69,10 +69,12 @@ public:
     FrameFifo fifo;
     FloatBuffer time_map, tsf_values;
     Curve tsf_curve;
-    // A tsfs curve whose value changes: the queue then follows the map from
-    // input to output time instead of counting repeats and drops.
+    // A tsfs curve whose value changes, or one beside a constant stretch: the
+    // queue then follows the map from input to output time instead of
+    // counting repeats and drops.
     bool follow_stretch_map = false;
     FloatBuffer tsf_input_times;    // the tsfs curve's own times
+    FloatBuffer landing_times;      // beside a constant stretch: output time (s) where each tsfs point lands
     StretchMap stretch_map;         // reads (tsf_input_times, time_map, tsf_values)
     int64_t map_delay = 0;          // samples the refill has held the output back
     float hf_limit_width = -1.0f;
@@ -108,7 +110,9 @@ public:
     // buffer, analyser, table, limit and curve reader is ready. Call once,
     // before process. Throws std::invalid_argument naming the option whose
     // value makes the transform impossible to build or slower than its bounds
-    // allow (or the stretch, when a queue derived from it is too long).
+    // allow (or the stretch, when a queue derived from it is too long, or
+    // when the queue and params.reserved_beside_queue together exceed 2^31
+    // samples).
     void setup(TransformParams& params);
 
     using OLAFramer::flush;
@@ -131,6 +135,12 @@ public:
     // the windowed, lag-aligned inner segment (zero outside it).
     void process_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags& flags,
                        int64_t sample_counter);
+
+    // Input: the tsfs curve's own times and the rate of the constant stretch
+    // beside it (1: none); the time map and the curve readers are built.
+    // Output: the queue follows the map; beside a constant stretch the tsf,
+    // psf and set_f0 curve readers read the times where the tsfs points land.
+    void follow_stretch_curve(const FloatBuffer& curve_times, float beside_rate);
 
     // Input: the engine's current frame and sample counter.
     // Output: fifo_frame holds the frame to process in this call: zeros while

@@ -14,6 +14,15 @@ struct CurvePair {
 
 [[noreturn]] void refuse(const std::string& name, const char* what) { throw std::invalid_argument(name + what); }
 
+// Curve times are finite and never go back; equal neighbours write a step.
+void check_times(const FloatBuffer& times, const std::string& key) {
+    for (int32_t i = 0; i < times.len; ++i) {
+        if (!std::isfinite(times.data[i])) refuse(key, ": the times must be finite numbers.");
+        if (i > 0 && times.data[i] < times.data[i - 1])
+            refuse(key, ": the times must not decrease (equal neighbours make a step).");
+    }
+}
+
 // The two entries of a curve; both or neither must be there, with equal counts.
 CurvePair find_pair(const CurveMap& curves, const std::string& name) {
     const auto t = curves.find(name + "_ts");
@@ -26,6 +35,7 @@ CurvePair find_pair(const CurveMap& curves, const std::string& name) {
     pair.values = v->second;
     pair.present = true;
     if (pair.times->len != pair.values->len) refuse(name, ": the curve needs as many values as times.");
+    check_times(*pair.times, name + "_ts");
     return pair;
 }
 

@@ -10,5 +10,7 @@
 // holds no time, a tsfs value is not finite, a psfs value is not above 0, a
 // set_f0s value is not finite, or, with a tsfs curve, the psfs values (or else
 // the set_f0s values) that are paired with the tsfs points differ in count
-// from the tsfs times.
+// from the tsfs times; and naming the times key ("tsfs_ts", ...) when a time
+// is not finite or is below the time before it (equal neighbours, a step, are
+// allowed).
 void check_transform_curves(const CurveMap& curves);

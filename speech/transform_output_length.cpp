@@ -78,14 +78,16 @@ void queue_figures(const OptionMap& options, float duration, float fastest_rate,
     else if (lengthens) r.ts_bdm = static_cast<float>(r.capacity) / fs;
 }
 
-void apply_curve(const FloatBuffer& times, const FloatBuffer& values, float duration, float fs, int32_t n,
-                 const OptionMap& options, OutputLength& r) {
+// Works out L, P and M of a tsfs curve; returns its fastest rate.
+float apply_curve(const FloatBuffer& times, const FloatBuffer& values, float duration, float fs, int32_t n,
+                  const OptionMap& options, OutputLength& r) {
     const int32_t m = times.len;
     float r_max = 0.0f;
     float r_min = 0.0f;
     float previous_rate = 0.0f;
     float a = 0.0f;
     for (int32_t i = 0; i < m; ++i) {
+        if (!std::isfinite(times.data[i])) refuse("tsfs_ts", ": the times must be finite numbers.");
         if (!std::isfinite(values.data[i])) refuse("tsfs", ": the stretch values must be finite numbers.");
         const float rate = stretch_to_rate(values.data[i]);
         if (i == 0) {
@@ -106,9 +108,14 @@ void apply_curve(const FloatBuffer& times, const FloatBuffer& values, float dura
     r.length = ceil_to_int(a * fs, "tsfs");
     r.padding = r.length > n ? r.length - n : 0;
     queue_figures(options, duration, r_max, fs, "tsfs", r_min < 1.0f, r);
+    return r_max;
 }
 
-void apply_constant(float x, float duration, float fs, int32_t n, const OptionMap& options, OutputLength& r) {
+// Continues from the L of a curve (or n) with the constant stretch x. Beside a
+// curve the frames follow both rates multiplied, so the backlog is that of
+// the product of x's rate and the curve's fastest rate (1 without a curve).
+void apply_constant(float x, float curve_fastest_rate, float duration, float fs, int32_t n,
+                    const OptionMap& options, OutputLength& r) {
     if (!std::isfinite(x)) refuse("tsf", ": the time-stretch value must be a finite number.");
     const float rate = stretch_to_rate(x);
     const float stretched = static_cast<float>(r.length) / rate;
@@ -116,7 +123,7 @@ void apply_constant(float x, float duration, float fs, int32_t n, const OptionMa
         refuse("tsf", ": the output length leaves the 32-bit range.");
     r.length = static_cast<int32_t>(stretched);
     if (rate < 1.0f) r.padding = r.length - n;
-    queue_figures(options, duration, rate, fs, "tsf", x > 0.0f, r);
+    queue_figures(options, duration, rate * curve_fastest_rate, fs, "tsf", x > 0.0f, r);
 }
 
 }  // namespace
@@ -128,16 +135,17 @@ OutputLength transform_output_length(int32_t n, float fs, const OptionMap& optio
     r.padding = 0;
     r.capacity = n;
 
+    float curve_fastest_rate = 1.0f;
     if (curves.count("tsfs_ts") != 0) {
         const FloatBuffer* times = find_curve(curves, "tsfs_ts");
         const FloatBuffer* values = find_curve(curves, "tsfs_vs");
         if (times == nullptr || times->len < 1) refuse("tsfs", ": the curve needs at least one time (tsfs_ts).");
         if (values == nullptr || values->len != times->len)
             refuse("tsfs", ": the curve needs as many values as times.");
-        apply_curve(*times, *values, duration, fs, n, options, r);
+        curve_fastest_rate = apply_curve(*times, *values, duration, fs, n, options, r);
     }
 
     float x = 0.0f;
-    if (find_float(options, "tsf", x)) apply_constant(x, duration, fs, n, options, r);
+    if (find_float(options, "tsf", x)) apply_constant(x, curve_fastest_rate, duration, fs, n, options, r);
     return r;
 }

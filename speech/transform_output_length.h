@@ -18,9 +18,11 @@ struct OutputLength {
 // "tsfs_vs" are read); the options "ts_bdi" and "ts_bdm" (read after each
 // stretch setting that is present) and "tsf".
 // Output: L, P, M and the two record fields. Without a tsfs curve and "tsf"
-// the result is L = M = n, P = 0 and no option is read.
+// the result is L = M = n, P = 0 and no option is read. With both, the
+// backlog after "tsf" is that of its rate times the curve's fastest rate, the
+// rate that the frames follow.
 // Throws the "stof" parse errors in reading order, and std::invalid_argument
 // naming the curve or option when the tsfs curve has no times or a values
-// count other than its times count, a tsfs value or "tsf" is not finite, or
-// the length or capacity leaves the 32-bit range.
+// count other than its times count, a tsfs time ("tsfs_ts"), a tsfs value or
+// "tsf" is not finite, or the length or capacity leaves the 32-bit range.
 OutputLength transform_output_length(int32_t n, float fs, const OptionMap& options, const CurveMap& curves);

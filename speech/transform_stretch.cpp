@@ -1,7 +1,21 @@
-// Transform::take_frame: the queue of frames that carries the time stretch.
+// Transform::take_frame: the queue of frames that carries the time stretch,
+// and the set-up of a queue that follows a stretch curve's map.
 #include <cmath>
 
 #include "speech/transform.h"
+
+void Transform::follow_stretch_curve(const FloatBuffer& curve_times, float beside_rate) {
+    tsf_input_times.copy_of(curve_times);
+    stretch_map.set(&tsf_input_times, &time_map, &tsf_values, beside_rate);
+    if (beside_rate == 1.0f) return;
+    // The constant stretch divides every output time by its rate: the curve
+    // readers take their values where the points actually land.
+    landing_times.copy_of(time_map);
+    for (int32_t i = 0; i < landing_times.len; ++i) landing_times.data[i] /= beside_rate;
+    tsf_curve.set(&landing_times, &tsf_values);
+    if (psf_curve.has_values()) psf_times.copy_of(landing_times);
+    if (set_f0_curve.has_values()) set_f0_times.copy_of(landing_times);
+}
 
 void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
     // Following a map, the queue must hold consecutive frames: when it is
@@ -17,7 +31,10 @@ void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
         start_pos = sample_counter;
         first_call = false;
     }
-    const float t = static_cast<float>(sample_counter - start_pos) / fs;
+    // Curve time is output time; following a map, the refill has held the
+    // output back by map_delay, and the curve points land that much later.
+    const int64_t held = follow_stretch_map ? map_delay : 0;
+    const float t = static_cast<float>(sample_counter - start_pos - held) / fs;
     if (tsf_curve.has_values()) tsf = tsf_curve.value_at(static_cast<double>(t));
     if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
     if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));

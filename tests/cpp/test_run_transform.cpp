@@ -142,6 +142,23 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
     }
 }
 
+TEST(RunTransform, CurveFarPastTheInputsEndIsRefusedBeforeTheOutputIsReserved) {
+    // 64 samples and one tsfs point at 1e5 s: 1.6e9 samples of output and as
+    // many of padding, beyond 2^31 samples with the frame queue.
+    FloatRing in, out;
+    fill_voiced(in, 64, 0.1f);
+    const Curves curves(CurveList{{"tsfs_ts", {1e5f}}, {"tsfs_vs", {0.0f}}});
+    try {
+        run_transform(in, out, nullptr, curves.map, {}, kFs);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The time stretch is too long for one call: its output, padding and frame queue would exceed 2^31 "
+                  "samples (8 GiB); split the input into shorter calls.");
+    }
+    EXPECT_EQ(out.capacity, 0);
+}
+
 TEST(RunTransform, AcceptedEdgeValues) {
     FloatRing in;
     fill_voiced(in, 1600, 0.1f);

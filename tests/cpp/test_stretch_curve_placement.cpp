@@ -1,12 +1,15 @@
 // Where the moments of the input land under a time-stretch curve whose value
-// changes: a click train through run_transform, each click looked for near the
-// output time that the curve's time map gives it.
+// changes, or any curve beside a constant stretch: tone bursts through
+// run_transform, each looked for about the output time that the curve gives
+// it, where it must keep its level.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,76 +20,114 @@ namespace {
 
 constexpr float kFs = 16000.0f;
 constexpr double kDuration = 4.0;
-constexpr double kFirstClick = 0.1;
-constexpr double kClickEvery = 0.2;
+constexpr double kFirstBurst = 0.1;
+constexpr double kBurstEvery = 0.2;
+constexpr double kBurstLength = 0.04;
+constexpr double kTolerance = 0.012;  // about two hops of 5 ms
+constexpr double kPi = 3.141592653589793;
 
-struct StretchCurve {
+struct StretchCase {
     const char* name;
     std::vector<float> times;
     std::vector<float> values;
+    std::optional<float> tsf;  // the constant stretch beside the curve
 };
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
 
 // Output duration factor of a stretch value: 1 + x, or 1 / (1 - x) below 0.
 double rate(double x) { return x > 0.0 ? 1.0 / (1.0 + x) : (x < 0.0 ? 1.0 - x : 1.0); }
 
-// Output time of input time tau: each point at its mapped time; within a
-// segment, the part so far divided by the mean of the rates at the
-// segment's start and at tau.
-double expected_output_time(const StretchCurve& c, double tau) {
+// Output time of input time u: the curve points at their mapped times (the
+// trapezoid of the rates); between two points the rate moves linearly in
+// output time from one point's to the next's, so that after tau of the
+// segment's output time T, r0 tau + (r1 - r0) tau^2 / (2 T) of its input
+// has passed; a constant stretch beside multiplies the rate.
+double expected_output_time(const StretchCase& c, double u) {
+    const double beside = c.tsf ? rate(*c.tsf) : 1.0;
     const size_t n = c.times.size();
-    if (tau <= c.times[0]) return tau / rate(c.values[0]);
+    if (u <= c.times[0]) return u / rate(c.values[0]) / beside;
     double mapped = c.times[0] / rate(c.values[0]);
     for (size_t i = 1; i < n; ++i) {
-        const double t0 = c.times[i - 1], t1 = c.times[i];
-        const double v0 = c.values[i - 1], v1 = c.values[i];
-        if (tau <= t1) {
-            const double v = t1 > t0 ? v0 + (v1 - v0) * (tau - t0) / (t1 - t0) : v1;
-            return mapped + (tau - t0) / ((rate(v0) + rate(v)) * 0.5);
+        const double r0 = rate(c.values[i - 1]), r1 = rate(c.values[i]);
+        const double span = c.times[i] - c.times[i - 1];
+        const double T = span / ((r0 + r1) * 0.5);
+        if (u <= c.times[i]) {
+            // Bisection on the consumed input, which grows with tau.
+            double lo = 0.0, hi = T;
+            for (int k = 0; k < 60; ++k) {
+                const double tau = 0.5 * (lo + hi);
+                (r0 * tau + (r1 - r0) * tau * tau / (2 * T) < u - c.times[i - 1] ? lo : hi) = tau;
+            }
+            return (mapped + lo) / beside;
         }
-        mapped += (t1 - t0) / ((rate(v0) + rate(v1)) * 0.5);
+        mapped += T;
     }
-    return mapped + (tau - c.times[n - 1]) / rate(c.values[n - 1]);
+    return (mapped + (u - c.times[n - 1]) / rate(c.values[n - 1])) / beside;
 }
 
-// Low noise with a click every kClickEvery seconds.
-void fill_click_train(FloatRing& r) {
+std::vector<double> burst_centres() {
+    std::vector<double> c;
+    for (double t = kFirstBurst; t < kDuration - 0.05; t += kBurstEvery) c.push_back(t);
+    return c;
+}
+
+// Low noise with a 1 kHz burst of 40 ms (5 ms ramps, amplitude 0.5) every 0.2 s.
+void fill_burst_train(FloatRing& r) {
     const int n = static_cast<int>(kDuration * kFs);
     std::mt19937 gen(7);
-    std::normal_distribution<float> normal(0.0f, 0.001f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (float& v : x) v = normal(gen);
-    for (double c = kFirstClick; c < kDuration; c += kClickEvery) x[static_cast<size_t>(std::lround(c * kFs))] = 0.9f;
+    std::normal_distribution<double> normal(0.0, 0.001);
+    std::vector<double> x(static_cast<size_t>(n));
+    for (double& v : x) v = normal(gen);
+    const int len = static_cast<int>(kBurstLength * kFs);
+    for (double c : burst_centres()) {
+        const int start = static_cast<int>(std::lround(c * kFs)) - len / 2;
+        for (int i = 0; i < len; ++i) {
+            const double ramp = std::min({1.0, i / (0.005 * kFs), (len - 1 - i) / (0.005 * kFs)});
+            x[static_cast<size_t>(start + i)] += 0.5 * ramp * std::sin(2 * kPi * 1000.0 * i / kFs);
+        }
+    }
     r.reset(n);
-    r.write(x.data(), n);
+    for (double v : x) {
+        const float f = static_cast<float>(v);
+        r.write(&f, 1);
+    }
 }
 
-std::vector<float> stretch(const FloatRing& in, const StretchCurve& c) {
+// The burst train, made once for all cases.
+const FloatRing& burst_train() {
+    static FloatRing r;
+    if (r.count == 0) fill_burst_train(r);
+    return r;
+}
+
+std::vector<float> stretch(const FloatRing& in, const StretchCase& c) {
     FloatBuffer times, values;
     times.reset(static_cast<int32_t>(c.times.size()));
     times.append(c.times.data(), times.capacity);
     values.reset(static_cast<int32_t>(c.values.size()));
     values.append(c.values.data(), values.capacity);
     const CurveMap curves{{"tsfs_ts", &times}, {"tsfs_vs", &values}};
+    OptionMap options;
+    if (c.tsf) options["tsf"] = std::to_string(*c.tsf);
     FloatRing out;
-    run_transform(in, out, nullptr, curves, {}, kFs);
+    run_transform(in, out, nullptr, curves, options, kFs);
     std::vector<float> y(static_cast<size_t>(out.count));
     for (int32_t i = 0; i < out.count; ++i) y[static_cast<size_t>(i)] = out.at(i);
     return y;
 }
 
-// Mean magnitude over 2.5 ms around each sample.
-std::vector<float> envelope(const std::vector<float>& y) {
-    const int half = 20;
-    std::vector<float> env(y.size(), 0.0f);
-    for (size_t i = 0; i < y.size(); ++i) {
-        double sum = 0.0;
-        for (int j = -half; j < half; ++j) {
-            const long k = static_cast<long>(i) + j;
-            if (k >= 0 && k < static_cast<long>(y.size())) sum += std::fabs(y[static_cast<size_t>(k)]);
-        }
-        env[i] = static_cast<float>(sum / (2 * half));
-    }
-    return env;
+// RMS over 5 ms around each sample.
+std::vector<double> rms(const std::vector<float>& y) {
+    const long half = 40, n = static_cast<long>(y.size());
+    std::vector<double> sums(y.size() + 1, 0.0);
+    for (size_t i = 0; i < y.size(); ++i) sums[i + 1] = sums[i] + static_cast<double>(y[i]) * y[i];
+    std::vector<double> r(y.size());
+    for (long i = 0; i < n; ++i)
+        r[static_cast<size_t>(i)] =
+            std::sqrt((sums[static_cast<size_t>(std::min(i + half, n))] - sums[static_cast<size_t>(std::max(i - half, 0L))]) /
+                      (2 * half));
+    return r;
 }
 
 std::vector<float> linear(float from, float to, int points) {
@@ -101,39 +142,70 @@ std::vector<float> every_half_second(int points) {
     return t;
 }
 
+class StretchCurvePlacement : public ::testing::TestWithParam<StretchCase> {};
+
 }  // namespace
 
-TEST(StretchCurvePlacement, EveryClickLandsAtItsMappedTime) {
-    const StretchCurve curves[] = {
-        {"slow, then normal from 1 s", {0.0f, 1.0f, 1.001f}, {1.0f, 1.0f, 0.0f}},
-        {"normal, then slow from 1 s", {0.0f, 1.0f, 1.001f}, {0.0f, 0.0f, 1.0f}},
-        {"ramp from slow to normal, two points", {0.0f, 4.0f}, {1.0f, 0.0f}},
-        {"ramp from slow to normal, nine points", every_half_second(9), linear(1.0f, 0.0f, 9)},
-        {"ramp from normal to slow, nine points", every_half_second(9), linear(0.0f, 1.0f, 9)},
-        {"normal, then fast from 1 s", {0.0f, 1.0f, 1.001f}, {0.0f, 0.0f, -0.5f}},
-        {"ramp from normal to fast", {0.0f, 4.0f}, {0.0f, -0.5f}},
-        {"ramp from slow to fast", {0.0f, 4.0f}, {1.0f, -0.5f}},
-        {"fast, then slow from 2 s", {0.0f, 2.0f, 2.001f}, {-0.5f, -0.5f, 1.0f}},
-    };
-    FloatRing in;
-    fill_click_train(in);
-    const double tolerance = 0.012;  // about two hops of 5 ms
-    const int window = static_cast<int>(0.025 * kFs);
-    for (const StretchCurve& c : curves) {
-        SCOPED_TRACE(c.name);
-        const std::vector<float> y = stretch(in, c);
-        const double end = expected_output_time(c, kDuration);
-        EXPECT_NEAR(static_cast<double>(y.size()), end * kFs, 1.0);
-        const std::vector<float> env = envelope(y);
-        for (double click = kFirstClick; click < kDuration; click += kClickEvery) {
-            const double at = expected_output_time(c, click);
-            const long centre = std::lround(at * kFs);
-            long best = -1;
-            for (long i = std::max(centre - window, 0L); i < std::min(centre + window, static_cast<long>(y.size())); ++i)
-                if (best < 0 || env[static_cast<size_t>(i)] > env[static_cast<size_t>(best)]) best = i;
-            ASSERT_GE(best, 0) << "click of " << click << " s expected at " << at << " s";
-            EXPECT_GT(env[static_cast<size_t>(best)], 0.003f) << "click of " << click << " s missing near " << at << " s";
-            EXPECT_NEAR(best / static_cast<double>(kFs), at, tolerance) << "click of " << click << " s";
+TEST_P(StretchCurvePlacement, EveryBurstLandsAtItsMappedTimeWithItsLevel) {
+    const StretchCase& c = GetParam();
+    const FloatRing& in = burst_train();
+    static const std::vector<double> in_rms = rms(std::vector<float>(in.data, in.data + in.count));
+    const std::vector<float> y = stretch(in, c);
+    EXPECT_NEAR(static_cast<double>(y.size()), expected_output_time(c, kDuration) * kFs, 2.0);
+
+    const std::vector<double> env = rms(y);
+    const std::vector<double> centres = burst_centres();
+    std::vector<double> at;
+    for (double u : centres) at.push_back(expected_output_time(c, u));
+    double closest = kBurstEvery;  // output distance of the closest two bursts
+    for (size_t k = 1; k < at.size(); ++k) closest = std::min(closest, at[k] - at[k - 1]);
+    const long half = static_cast<long>(0.4 * closest * kFs);
+    for (size_t k = 0; k < at.size(); ++k) {
+        SCOPED_TRACE("burst of " + std::to_string(centres[k]) + " s, expected at " + std::to_string(at[k]) + " s");
+        const long centre = std::lround(at[k] * kFs);
+        const long lo = std::max(centre - half, 0L), hi = std::min(centre + half, static_cast<long>(y.size()));
+        ASSERT_LT(lo, hi);
+        const double level = in_rms[static_cast<size_t>(std::lround(centres[k] * kFs))];
+        const double peak = *std::max_element(env.begin() + lo, env.begin() + hi);
+        EXPECT_GT(peak, 0.7 * level);
+        EXPECT_LT(peak, 1.3 * level);
+        // Where the burst lies: the centre of the part above half its peak.
+        double weight = 0.0, sum = 0.0;
+        for (long i = lo; i < hi; ++i) {
+            const double e = env[static_cast<size_t>(i)];
+            if (e >= 0.5 * peak) {
+                weight += e;
+                sum += e * static_cast<double>(i);
+            }
         }
+        EXPECT_NEAR(sum / weight / kFs, at[k], kTolerance);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, StretchCurvePlacement,
+    ::testing::Values(
+        StretchCase{"slow, then normal from 1 s", {0.0f, 1.0f, 1.001f}, {1.0f, 1.0f, 0.0f}, {}},
+        StretchCase{"normal, then slow from 1 s", {0.0f, 1.0f, 1.001f}, {0.0f, 0.0f, 1.0f}, {}},
+        StretchCase{"step from slow to normal at 1 s", {0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {}},
+        StretchCase{"ramp from slow to normal, nine points", every_half_second(9), linear(1.0f, 0.0f, 9), {}},
+        StretchCase{"ramp from normal to slow, nine points", every_half_second(9), linear(0.0f, 1.0f, 9), {}},
+        StretchCase{"normal, then fast from 1 s", {0.0f, 1.0f, 1.001f}, {0.0f, 0.0f, -0.5f}, {}},
+        StretchCase{"ramp from normal to fast", {0.0f, 4.0f}, {0.0f, -0.5f}, {}},
+        StretchCase{"ramp from slow to fast", {0.0f, 4.0f}, {1.0f, -0.5f}, {}},
+        StretchCase{"fast, then slow from 2 s", {0.0f, 2.0f, 2.001f}, {-0.5f, -0.5f, 1.0f}, {}},
+        StretchCase{"ramp 3 to 0", {0.0f, 2.0f}, {3.0f, 0.0f}, {}},
+        StretchCase{"ramp 0 to 3", {0.0f, 2.0f}, {0.0f, 3.0f}, {}},
+        StretchCase{"ramp 1 to 0", {0.0f, 4.0f}, {1.0f, 0.0f}, {}},
+        StretchCase{"ramp 2 to -1", {0.0f, 2.0f}, {2.0f, -1.0f}, {}},
+        StretchCase{"ramp -0.5 to 2", {0.0f, 2.0f}, {-0.5f, 2.0f}, {}},
+        StretchCase{"tsf 1 beside a curve at 0", {0.0f, 2.0f}, {0.0f, 0.0f}, 1.0f},
+        StretchCase{"tsf -0.5 beside a curve at 1", {0.0f}, {1.0f}, -0.5f},
+        StretchCase{"tsf -0.5 beside a ramp 0 to 1", {0.0f, 4.0f}, {0.0f, 1.0f}, -0.5f},
+        StretchCase{"tsf 1 beside a ramp 1 to -0.5", {0.0f, 2.0f}, {1.0f, -0.5f}, 1.0f}),
+    [](const ::testing::TestParamInfo<StretchCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });

@@ -60,8 +60,10 @@ TEST(TransformOutputLength, TableAt16kHz) {
         {"ts_bdm given", {}, {}, {{"tsf", "1"}, {"ts_bdm", "3.5"}}, 16000, 32000, 16000, 32000, 0.0f, 3.5f},
         {"unread without stretch", {}, {}, {{"ts_bdi", "x"}, {"ts_bdm", "y"}}, 16000, 16000, 0, 16000, 0.0f, 1.0f},
         // The constant stretch continues from the curve's length, truncating.
-        {"tsfs then tsf", {0.0f, 1.0f}, {1.0f, 1.0f}, {{"tsf", "-0.5"}}, 16000, 21333, 16000, 26667, 0.33333334f,
-         2.0f},
+        // The frames follow both rates multiplied: 1/2 x 1.5 needs no backlog.
+        {"tsfs then tsf", {0.0f, 1.0f}, {1.0f, 1.0f}, {{"tsf", "-0.5"}}, 16000, 21333, 16000, 21333, 0.0f, 2.0f},
+        // Rate 2 by the curve and 2 by tsf: the backlog of rate 4, D - D/4.
+        {"tsfs then tsf, both faster", {0.5f}, {-1.0f}, {{"tsf", "-1"}}, 16000, 4000, 0, 16000, 0.75f, 1.0f},
         {"tsf 0", {}, {}, {{"tsf", "0"}}, 16000, 16000, 0, 16000, 0.0f, 1.0f},
     };
     for (const Case& c : cases) {
@@ -100,7 +102,9 @@ TEST(TransformOutputLength, RefusesWhatItCannotCompute) {
         {"fewer values", {}, {{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {1.0f}}}, "tsfs"},
         {"values missing", {}, {{"tsfs_ts", {0.0f}}}, "tsfs"},
         {"huge stretch", {}, {{"tsfs_ts", {1.0f}}, {"tsfs_vs", {1e30f}}}, "tsfs"},
-        {"nan time", {}, {{"tsfs_ts", {NAN}}, {"tsfs_vs", {1.0f}}}, "tsfs"},
+        {"nan time", {}, {{"tsfs_ts", {NAN}}, {"tsfs_vs", {1.0f}}}, "tsfs_ts: the times must be finite numbers."},
+        {"infinite time", {}, {{"tsfs_ts", {0.0f, INFINITY}}, {"tsfs_vs", {1.0f, 1.0f}}},
+         "tsfs_ts: the times must be finite numbers."},
     };
     for (const Refusal& r : refusals) {
         Curves curves;

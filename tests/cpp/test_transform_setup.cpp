@@ -356,3 +356,24 @@ TEST(TransformSetup, QueueBeyondTwoToThe31SamplesNamesItsCause) {
         }
     }
 }
+
+TEST(TransformSetup, QueueAndTheCallersReservationShareTheLimit) {
+    // The frame queue of a call with no stretch, plus what the call reserves
+    // beside it (output ring and padding): 2^31 - 1 samples at most.
+    TransformParams probe(16000.0f);
+    Transform sized;
+    sized.setup(probe);
+    const int64_t queue = int64_t{sized.fifo.max_frames} * sized.fifo.max_frame_len;
+    const int64_t limit = 2147483647;
+    for (const int64_t extra : {int64_t{0}, int64_t{1}}) {
+        TransformParams p(16000.0f);
+        p.reserved_beside_queue = limit - queue + extra;
+        Transform t;
+        if (extra == 0) {
+            EXPECT_NO_THROW(t.setup(p));
+        } else {
+            EXPECT_THROW(t.setup(p), std::invalid_argument);
+            EXPECT_EQ(t.fifo.samples.capacity, 0);  // refused before the queue is reserved
+        }
+    }
+}

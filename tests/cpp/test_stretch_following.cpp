@@ -1,0 +1,118 @@
+// Which stretch settings make the frame queue follow the tsfs curve's map, and
+// where the curve readers take their values when a constant stretch stands
+// beside the curve.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "speech/transform.h"
+
+namespace {
+
+void fill(FloatBuffer& b, const std::vector<float>& v) {
+    b.reset(static_cast<int32_t>(v.size()));
+    b.append(v.data(), static_cast<int32_t>(v.size()));
+}
+
+std::vector<float> values(const FloatBuffer& b) { return std::vector<float>(b.data, b.data + b.len); }
+
+}  // namespace
+
+TEST(StretchFollowing, VaryingCurvesAndCurvesBesideAConstantStretchFollowTheMap) {
+    // A constant curve alone, or beside a stretch of rate 1, keeps counting
+    // repeats and drops as a constant stretch does.
+    struct Case { std::vector<float> times, values; float tsf_rate; bool follows; };
+    const Case cases[] = {
+        {{}, {}, 1.0f, false},
+        {{}, {}, 0.5f, false},
+        {{0.0f, 1.0f}, {0.5f, 0.5f}, 1.0f, false},
+        {{0.0f, 1.0f}, {0.5f, 0.5f}, 0.5f, true},
+        {{0.0f}, {1.0f}, 1.5f, true},
+        {{0.0f, 1.0f}, {0.5f, -0.5f}, 1.0f, true},
+        {{0.0f, 1.0f}, {0.5f, -0.5f}, 2.0f, true},
+    };
+    for (const Case& c : cases) {
+        TransformParams p(16000.0f);
+        fill(p.tsfs_ts, c.times);
+        fill(p.tsfs_vs, c.values);
+        p.tsf_rate = c.tsf_rate;
+        Transform t;
+        t.setup(p);
+        EXPECT_EQ(t.follow_stretch_map, c.follows) << c.times.size() << " points, tsf rate " << c.tsf_rate;
+    }
+}
+
+TEST(StretchFollowing, CurveReadersTakeTheTimesWhereThePointsLand) {
+    // Rate 1/2 by the curve puts its points at 1 s and 3 s; "tsf" 1 (rate
+    // 1/2) beside it doubles both: the tsf and psf readers read 2 s and 6 s,
+    // while the time map itself keeps the curve's own output times.
+    for (const bool pitch : {true, false}) {
+        TransformParams p(16000.0f);
+        fill(p.tsfs_ts, {0.5f, 1.5f});
+        fill(p.tsfs_vs, {1.0f, 1.0f});
+        fill(pitch ? p.psfs_vs : p.set_f0s_vs, {1.2f, 0.8f});
+        fill(pitch ? p.psfs_ts : p.set_f0s_ts, {0.0f, 9.0f});
+        p.tsf_rate = 0.5f;
+        Transform t;
+        t.setup(p);
+        const std::vector<float> landing{2.0f, 6.0f};
+        EXPECT_EQ(values(t.time_map), (std::vector<float>{1.0f, 3.0f}));
+        EXPECT_EQ(values(*t.tsf_curve.times), landing);
+        EXPECT_EQ(values(pitch ? t.psf_times : t.set_f0_times), landing);
+        Curve& reader = pitch ? t.psf_curve : t.set_f0_curve;
+        EXPECT_NEAR(reader.value_at(4.0), 1.0f, 1e-6f);  // halfway between where the points land
+    }
+}
+
+namespace {
+
+struct RampCase {
+    std::vector<float> times, values;
+    float tsf_rate;
+    bool only_lengthens;
+};
+
+// The index of the input frame taken by each call of the frame hook, over
+// 12 s of frames whose samples hold their own index (the first 4 s of input
+// come out within them in every case below).
+std::vector<int> frames_taken(const RampCase& c) {
+    TransformParams p(16000.0f);
+    fill(p.tsfs_ts, c.times);
+    fill(p.tsfs_vs, c.values);
+    p.tsf_rate = c.tsf_rate;
+    p.ts_bdi = 2.0f;   // room for the speed-ups
+    p.ts_bdm = 20.0f;  // and for the slow-downs
+    Transform t;
+    t.setup(p);
+    FloatBuffer frame;
+    frame.reset(t.window.len);
+    frame.len = t.window.len;
+    std::vector<int> taken;
+    for (int k = 0; k < 12 * 16000 / t.hop; ++k) {
+        frame.fill(static_cast<float>(k + 1));
+        t.process_frame(frame, t.processed, t.flags, int64_t{k} * t.hop);
+        t.flags.first = false;
+        if (!t.first_call) taken.push_back(static_cast<int>(t.fifo_frame.data[0]));
+    }
+    return taken;
+}
+
+}  // namespace
+
+TEST(StretchFollowing, QueueNeverGoesBackAndALengtheningRampNeverSkipsAFrame) {
+    const RampCase cases[] = {
+        {{0.0f, 2.0f}, {3.0f, 0.0f}, 1.0f, true},  {{0.0f, 2.0f}, {0.0f, 3.0f}, 1.0f, true},
+        {{0.0f, 4.0f}, {1.0f, 0.0f}, 1.0f, true},  {{0.0f, 2.0f}, {0.0f, 0.0f}, 0.5f, true},
+        {{0.0f, 2.0f}, {2.0f, -1.0f}, 1.0f, false}, {{0.0f, 2.0f}, {-0.5f, 2.0f}, 1.0f, false},
+        {{0.0f, 4.0f}, {0.0f, 1.0f}, 1.5f, false},
+    };
+    for (const RampCase& c : cases) {
+        const std::vector<int> taken = frames_taken(c);
+        ASSERT_GT(taken.back(), 400);  // past the first 4 s of input
+        for (size_t i = 1; i < taken.size(); ++i) {
+            const int step = taken[i] - taken[i - 1];
+            ASSERT_GE(step, 0) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+            if (c.only_lengthens) ASSERT_LE(step, 1) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+        }
+    }
+}

@@ -1,0 +1,109 @@
+"""import_transform time stretch through the Python surface: curve times that
+are refused, a call too long to reserve, and where tone-burst markers land
+with a tsfs curve beside "tsf"."""
+import numpy as np
+import pytest
+
+import sdk_python3_module as sdk
+
+FS = 16000.0
+
+
+def f32(*values):
+    return np.array(values, np.float32)
+
+
+@pytest.fixture
+def tone():
+    t = np.arange(4000) / FS
+    return (0.3 * np.sin(2 * np.pi * 140 * t)).astype(np.float32)
+
+
+DECREASE = "_ts: the times must not decrease (equal neighbours make a step)."
+NOT_FINITE = "_ts: the times must be finite numbers."
+
+
+@pytest.mark.parametrize(
+    "curves, text",
+    [
+        ({"tsfs_ts": f32(1.0, 0.5, 0.0), "tsfs_vs": f32(0.0, 1.0, 0.0)}, "tsfs" + DECREASE),
+        ({"tsfs_ts": f32(0.0, -100.0), "tsfs_vs": f32(0.0, 1.0)}, "tsfs" + DECREASE),
+        ({"psfs_ts": f32(0.0, 1.0, 0.5), "psfs_vs": f32(1.0, 1.2, 1.1)}, "psfs" + DECREASE),
+        ({"set_f0s_ts": f32(0.2, 0.1), "set_f0s_vs": f32(100.0, 120.0)}, "set_f0s" + DECREASE),
+        ({"tsfs_ts": f32(np.nan), "tsfs_vs": f32(1.0)}, "tsfs" + NOT_FINITE),
+        ({"tsfs_ts": f32(0.0, np.inf), "tsfs_vs": f32(1.0, 1.0)}, "tsfs" + NOT_FINITE),
+        ({"psfs_ts": f32(-np.inf, 0.0), "psfs_vs": f32(1.0, 1.0)}, "psfs" + NOT_FINITE),
+        ({"set_f0s_ts": f32(0.0, np.nan), "set_f0s_vs": f32(100.0, 120.0)}, "set_f0s" + NOT_FINITE),
+        # Beside a tsfs curve the psfs times are not used, but they are checked.
+        ({"tsfs_ts": f32(0.0, 1.0), "tsfs_vs": f32(0.5, 0.0), "psfs_ts": f32(1.0, 0.0), "psfs_vs": f32(1.0, 1.2)},
+         "psfs" + DECREASE),
+    ],
+)
+def test_curve_times_that_go_back_or_are_not_finite_are_refused(tone, curves, text):
+    with pytest.raises(ValueError) as error:
+        sdk.import_transform(tone, FS, curves)
+    assert str(error.value) == text
+
+
+def test_equal_neighbouring_times_write_a_step(tone):
+    # Rate 1/2 up to 0.1 s, then rate 1: 0.2 s of output, then 0.15 s.
+    y, _ = sdk.import_transform(tone, FS, {"tsfs_ts": f32(0.0, 0.1, 0.1), "tsfs_vs": f32(1.0, 1.0, 0.0)})
+    assert len(y) == 5600
+
+
+def test_a_curve_far_past_the_inputs_end_is_refused_before_reserving_anything():
+    # 64 samples and one tsfs point at 1e5 s: 1.6e9 samples of output and as
+    # many of zero padding, beyond 2^31 samples.
+    with pytest.raises(ValueError) as error:
+        sdk.import_transform(np.zeros(64, np.float32), FS, {"tsfs_ts": f32(1e5), "tsfs_vs": f32(0.0)})
+    assert str(error.value) == (
+        "The time stretch is too long for one call: its output, padding and frame queue would exceed "
+        "2^31 samples (8 GiB); split the input into shorter calls."
+    )
+
+
+def bursts(seconds, every=0.2):
+    """Low noise with a 40 ms 1 kHz burst (5 ms ramps) centred every `every` s from 0.1 s."""
+    x = 0.001 * np.random.default_rng(7).standard_normal(int(seconds * FS))
+    t = np.arange(int(0.04 * FS)) / FS
+    burst = 0.5 * np.minimum(1.0, np.minimum(t, t[::-1]) / 0.005) * np.sin(2 * np.pi * 1000 * t)
+    centres = np.arange(0.1, seconds - 0.05, every)
+    for c in centres:
+        start = int(round(c * FS)) - len(burst) // 2
+        x[start:start + len(burst)] += burst
+    return x.astype(np.float32), centres
+
+
+def rms(y, half=40):
+    c = np.concatenate([[0.0], np.cumsum(np.asarray(y, np.float64) ** 2)])
+    i = np.arange(len(y))
+    return np.sqrt((c[np.minimum(i + half, len(y))] - c[np.maximum(i - half, 0)]) / (2 * half))
+
+
+@pytest.mark.parametrize(
+    "curves, tsf, output_time",
+    [
+        # A curve at 0 over the 2 s input, "tsf" 1: twice as long throughout.
+        ({"tsfs_ts": f32(0.0, 2.0), "tsfs_vs": f32(0.0, 0.0)}, 1.0, lambda u: 2.0 * u),
+        # A curve at 1 (rate 1/2), "tsf" -0.5 (rate 1.5): rate 3/4.
+        ({"tsfs_ts": f32(0.0), "tsfs_vs": f32(1.0)}, -0.5, lambda u: u / 0.75),
+        # A ramp from 0 to 1 over 2 s: the rate falls from 1 to 1/2 over 8/3 s
+        # of output, u = tau - 3 tau^2 / 32 seconds of input after tau; "tsf"
+        # -0.5 makes everything 1.5 times faster.
+        ({"tsfs_ts": f32(0.0, 2.0), "tsfs_vs": f32(0.0, 1.0)}, -0.5,
+         lambda u: 16 / 3 * (1 - np.sqrt(1 - 3 * u / 8)) / 1.5),
+    ],
+)
+def test_tsf_beside_a_curve_fills_the_output_with_every_marker_in_place(curves, tsf, output_time):
+    x, centres = bursts(2.0)
+    y, _ = sdk.import_transform(x, FS, curves, tsf=tsf)
+    assert abs(len(y) - output_time(2.0) * FS) <= 2
+    level = rms(x)[np.round(centres * FS).astype(int)]
+    e = rms(y)
+    for c, lev in zip(centres, level):
+        at = int(round(output_time(c) * FS))
+        window = e[at - 800:at + 800]
+        assert 0.7 * lev < window.max() < 1.3 * lev, c
+        part = np.flatnonzero(window >= 0.5 * window.max())
+        centre = at - 800 + np.average(part, weights=window[part])
+        assert abs(centre - at) <= 0.012 * FS, c

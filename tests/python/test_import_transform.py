@@ -268,6 +268,10 @@ def test_failures_leave_no_curve_buffer_behind(tone):
         (FS, {"set_f0s_ts": f32(0.0, 0.1), "set_f0s_vs": f32(100.0)}, {}, "set_f0s"),
         (FS, {"tsfs_ts": f32(0.0, 0.1), "tsfs_vs": f32(0.0, 0.0), "psfs_ts": f32(0.0), "psfs_vs": f32(1.0)}, {}, "psfs"),
         (FS, {}, {"es_it_max": 0}, "es_it_max"),
+        (FS, {}, {"esf": 0}, "esf"),
+        (FS, {}, {"esf": -1}, "esf"),
+        (FS, {}, {"f0_min": 400, "f0_max": 300}, "f0_min"),
+        (FS, {}, {"f0_max": 20}, "f0_min"),  # below the default f0_min
     ],
 )
 def test_values_the_transform_cannot_use_are_refused(tone, fs, curves, options, name):
@@ -277,7 +281,8 @@ def test_values_the_transform_cannot_use_are_refused(tone, fs, curves, options, 
 
 @pytest.mark.parametrize(
     "options",
-    [{"clipper_knee": "None"}, {"clipper_knee": 0}, {"clipper_knee": -1}, {"set_f0": -1}, {"psf": 100}],
+    [{"clipper_knee": "None"}, {"clipper_knee": 0}, {"clipper_knee": -1}, {"set_f0": -1}, {"psf": 100},
+     {"esf": 0.5}, {"f0_min": 299.9, "f0_max": 300}],
 )
 def test_accepted_edge_values(tone, options):
     y, _ = run(tone, **options)

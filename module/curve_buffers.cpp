@@ -42,12 +42,19 @@ void load_item(const nb::dict& curves, const std::string& key, CurveStore& store
 
     BufferView view;
     if (PyObject_GetBuffer(item.ptr(), &view.view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
-        // An item without the buffer protocol (a list, say): name the key.
+        // An item without the buffer protocol (a list, say), or an array that
+        // is not C-contiguous (strided, reversed, Fortran order; NumPy raises
+        // ValueError, a memoryview BufferError): name the key.
         nb::python_error error;
-        if (!error.matches(PyExc_TypeError)) throw error;
         const std::string reason = nb::str(error.value()).c_str();
-        throw nb::type_error(
-            (key + ": curve arrays must be NumPy arrays of float32 or float64 (" + reason + ").").c_str());
+        if (error.matches(PyExc_TypeError))
+            throw nb::type_error(
+                (key + ": curve arrays must be NumPy arrays of float32 or float64 (" + reason + ").").c_str());
+        if (error.matches(PyExc_ValueError) || error.matches(PyExc_BufferError))
+            throw nb::value_error(
+                (key + ": curve arrays must be C-contiguous (" + reason + "); np.ascontiguousarray makes a copy that is.")
+                    .c_str());
+        throw error;
     }
     view.held = true;
 

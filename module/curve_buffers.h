@@ -25,6 +25,7 @@ struct CurveStore {
 // Each item must offer a C-contiguous buffer of float32 or float64 values (any
 // shape, read in row-major order; float64 narrowed value by value).
 // Raises KeyError for a missing values key, TypeError for another element
-// type or an object without the buffer protocol (the buffer request's own
-// error), and the error of any other failing dictionary access.
+// type or an object without the buffer protocol, ValueError for an array that
+// is not C-contiguous (both texts name the key and quote the buffer request's
+// own error), and the error of any other failing dictionary access.
 void load_curve_buffers(const nb::dict& curves, const char* name, CurveStore& store);

@@ -32,7 +32,8 @@ static const char module_doc[] =
     "\n"
     "Samples are float32 or float64 arrays; results are read-only float32 arrays.\n"
     "Arguments are positional, options are keyword arguments.\n"
-    "Options: see the README.";
+    "Options: see the README, which an installed package also carries as its\n"
+    "description: importlib.metadata.metadata(\"sdk_python3_module\").get_payload().";
 
 static PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT, "sdk_python3_module", module_doc, -1, nullptr,

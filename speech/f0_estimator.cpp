@@ -15,7 +15,16 @@ constexpr int32_t kMinWindow = 9;          // N >= 32, as the analyser needs
 // and 20 MB (the window response alone is an FFT of 8N = 2^20 points); the
 // former 2^26 took about 5 GB.
 constexpr int32_t kMaxWindow = 65536;
-// Largest sample rate whose default window (40 ms) stays within kMaxWindow.
+// Work per input sample: a frame (an FFT of N = 2 next_pow2(winlen) points and
+// the pitch analysis of its bins) every timestep samples. winlen^2 / timestep
+// up to 2^26 keeps the worst case to a few seconds per second of input at
+// audio rates (bench/bench_size_bounds.py) and admits the longest window at
+// the default hop of 16 kHz. The transform's F0 pass always meets it: its
+// window is the transform's analysis segment, and the transform bounds
+// frame^2 / hop by the same figure.
+constexpr int64_t kMaxFrameWork = int64_t{1} << 26;
+// Largest sample rate for a defaulted window or hop: the default window
+// (40 ms) stays within kMaxWindow.
 constexpr float kMaxDefaultRate = 1638400.0f;
 constexpr int32_t kResponseOversampling = 8;
 
@@ -30,20 +39,48 @@ void check_f0_params(const F0Params& params) {
         throw std::invalid_argument("fs: the sample rate must be a finite number above 0 Hz.");
     // Below 1 Hz the response table's entries per Hz (8N / fs) overflow.
     if (fs < 1.0f) throw std::invalid_argument("fs: the sample rate must be at least 1 Hz.");
-    // The default hop is shorter than the default window, so this bounds both.
-    if ((params.winlen < 0 || params.timestep < 0) && fs > kMaxDefaultRate)
-        throw std::invalid_argument(
-            "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep.");
-    const int32_t winlen = params.winlen < 0 ? static_cast<int32_t>(default_window(fs)) : params.winlen;
-    if (winlen < kMinWindow) throw std::invalid_argument("winlen: the window must be at least 9 samples.");
+    // A defaulted length that does not fit is the sample rate's fault: the
+    // texts name fs and the option to give instead.
+    const bool window_defaulted = params.winlen < 0;
+    const bool hop_defaulted = params.timestep < 0;
+    if (fs > kMaxDefaultRate) {
+        if (window_defaulted && hop_defaulted)
+            throw std::invalid_argument(
+                "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep.");
+        if (window_defaulted)
+            throw std::invalid_argument(
+                "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen.");
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "fs: the default hop (5 ms) needs a sample rate of at most 1638400 Hz; give timestep.");
+    }
+    const int32_t winlen = window_defaulted ? static_cast<int32_t>(default_window(fs)) : params.winlen;
+    const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
+    if (winlen < kMinWindow) {
+        if (window_defaulted)
+            throw std::invalid_argument(
+                hop_defaulted
+                    ? "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; give winlen and timestep."
+                    : "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; give winlen.");
+        throw std::invalid_argument("winlen: the window must be at least 9 samples.");
+    }
     if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");
-    const int32_t hop = params.timestep < 0 ? samples_for_duration(fs, 0.005) : params.timestep;
-    if (hop < 1) throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
+    if (hop < 1) {
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "fs: the default hop (5 ms) needs a sample rate of at least 200 Hz; give timestep.");
+        throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
+    }
     if (hop > kMaxWindow) throw std::invalid_argument("timestep: the hop must be at most 65536 samples.");
-    if (!(std::isfinite(params.f0_min) && params.f0_min > 0.0f))
-        throw std::invalid_argument("f0_min: the lowest F0 must be a finite number above 0 Hz.");
-    if (!(std::isfinite(params.f0_max) && params.f0_max > 0.0f))
-        throw std::invalid_argument("f0_max: the highest F0 must be a finite number above 0 Hz.");
+    if (int64_t{winlen} * winlen > kMaxFrameWork * hop) {
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "winlen: the window is too long for the default hop (winlen^2 / timestep must not exceed 2^26 "
+                "samples); give timestep.");
+        throw std::invalid_argument(
+            "timestep: the hop is too short for the window (winlen^2 / timestep must not exceed 2^26 samples).");
+    }
+    check_f0_range(params.f0_min, params.f0_max);
 }
 
 F0Estimator::~F0Estimator() { delete analyser; }

@@ -20,11 +20,13 @@ struct F0Params : FramerParams {
 };
 
 // Refuses settings the estimator cannot work with (std::invalid_argument whose
-// text starts with the option's name): fs not a finite number of at least
-// 1 Hz, or too large for a defaulted window or hop ("fs"), a window below 9 or above 2^26 samples
-// ("winlen"), a hop below 1 ("timestep"), an F0 bound that is not a finite
-// number above 0 ("f0_min", "f0_max"). Negative winlen/timestep are resolved
-// to their defaults for the test; params is not changed.
+// text starts with the name at fault): fs not a finite number of at least
+// 1 Hz, or outside 225 (200 for the hop) to 1638400 Hz for a defaulted window
+// or hop ("fs"); a window below 9 or above 65536 samples ("winlen"); a hop
+// below 1 or above 65536 samples ("timestep"); winlen^2 / timestep above 2^26
+// ("timestep", or "winlen" when the hop is defaulted); an F0 range that
+// check_f0_range refuses. Negative winlen/timestep are resolved to their
+// defaults for the test; params is not changed.
 void check_f0_params(const F0Params& params);
 
 class F0Estimator : public AnalysisFramer {

@@ -54,6 +54,12 @@ void check_positive(float value, const char* what) {
 
 }  // namespace
 
+void check_f0_range(float f0_min, float f0_max) {
+    check_positive(f0_min, "f0_min: the lowest F0 must be a finite number above 0 Hz.");
+    check_positive(f0_max, "f0_max: the highest F0 must be a finite number above 0 Hz.");
+    if (!(f0_min < f0_max)) throw std::invalid_argument("f0_min: the lowest F0 must be below the highest (f0_max).");
+}
+
 PitchAnalyser* PitchAnalyser::create(const PitchAnalyserParams& params) {
     // divisor_scores holds indexes 0 .. 16, so K = N/2 + 1 must reach 17.
     if (params.fft_size < 32) throw std::invalid_argument("fft_size: the FFT size must be at least 32.");

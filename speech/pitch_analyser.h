@@ -19,6 +19,11 @@ struct PitchAnalyserParams {
     float f0_max;      // highest F0 in Hz
 };
 
+// Refuses an F0 range the operations cannot use (std::invalid_argument): a
+// bound that is not a finite number above 0 ("f0_min", "f0_max"), or f0_min
+// not below f0_max ("f0_min"), with which every frame would get F0 0.
+void check_f0_range(float f0_min, float f0_max);
+
 class PitchAnalyser {
 public:
     float fs = 0.0f;

@@ -29,21 +29,55 @@ void run_ola(const FloatRing& in, FloatRing& out, const OptionMap& options, floa
 
     // The engine needs 2 <= winlen and 1 <= hop <= winlen, stays exact up to
     // kMaxWindow and quick up to kMaxFlushWork: refuse anything else before
-    // it is built.
+    // it is built. A defaulted length that does not fit is the sample rate's
+    // fault (or the given window's, against the default hop): the texts name
+    // it and the option to give instead.
     check_sample_rate(fs);
-    if ((params.winlen < 0 || params.timestep < 0) && fs > kMaxDefaultRate)
-        throw std::invalid_argument(
-            "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep.");
-    const int32_t winlen = params.winlen < 0 ? samples_for_duration(fs, 0.01) : params.winlen;
-    const int32_t hop = params.timestep < 0 ? samples_for_duration(fs, 0.005) : params.timestep;
-    if (winlen < 2) throw std::invalid_argument("winlen: the window length must be at least 2 samples.");
+    const bool window_defaulted = params.winlen < 0;
+    const bool hop_defaulted = params.timestep < 0;
+    if (fs > kMaxDefaultRate) {
+        if (window_defaulted && hop_defaulted)
+            throw std::invalid_argument(
+                "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep.");
+        if (window_defaulted)
+            throw std::invalid_argument(
+                "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen.");
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "fs: the default hop (5 ms) needs a sample rate of at most 6553600 Hz; give timestep.");
+    }
+    const int32_t winlen = window_defaulted ? samples_for_duration(fs, 0.01) : params.winlen;
+    const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
+    if (winlen < 2) {
+        if (window_defaulted)
+            throw std::invalid_argument(
+                hop_defaulted
+                    ? "fs: the default window (10 ms) needs a sample rate of at least 200 Hz; give winlen and timestep."
+                    : "fs: the default window (10 ms) needs a sample rate of at least 200 Hz; give winlen.");
+        throw std::invalid_argument("winlen: the window length must be at least 2 samples.");
+    }
     if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");
-    if (hop < 1) throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
+    if (hop < 1) {
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "fs: the default hop (5 ms) needs a sample rate of at least 200 Hz; give timestep.");
+        throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
+    }
     if (hop > kMaxWindow) throw std::invalid_argument("timestep: the hop must be at most 65536 samples.");
-    if (hop > winlen) throw std::invalid_argument("timestep: the hop must not exceed the window length (winlen).");
-    if (int64_t{winlen} * winlen > kMaxFlushWork * hop)
+    if (hop > winlen) {
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "winlen: the window must be at least as long as the default hop (5 ms); give timestep.");
+        throw std::invalid_argument("timestep: the hop must not exceed the window length (winlen).");
+    }
+    if (int64_t{winlen} * winlen > kMaxFlushWork * hop) {
+        if (hop_defaulted)
+            throw std::invalid_argument(
+                "winlen: the window is too long for the default hop (winlen^2 / timestep must not exceed 2^30 "
+                "samples); give timestep.");
         throw std::invalid_argument("timestep: the hop is too short for the window (winlen^2 / timestep must not "
                                     "exceed 2^30 samples).");
+    }
 
     auto engine = std::make_unique<OLAFramer>();
     engine->configure(params);

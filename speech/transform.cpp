@@ -63,7 +63,9 @@ int32_t frames_for(float seconds, float fs, int32_t hop, const char* option) {
         refuse(std::string(option) + ": the duration must be a finite number of seconds >= 0.");
     // Single precision, as the operation computes its own frame counts.
     const float frames = std::ceil((seconds * fs) / static_cast<float>(hop));
-    if (!(frames <= static_cast<float>(kMaxQueueFrames))) refuse(std::string(option) + ": the duration is too long.");
+    if (!(frames <= static_cast<float>(kMaxQueueFrames)))
+        refuse(std::string(option) +
+               ": the duration is too long: it must be at most 2^22 hops (20971.52 s at the default 5 ms hop).");
     return static_cast<int32_t>(frames);
 }
 
@@ -163,6 +165,7 @@ void Transform::setup(TransformParams& params) {
     const float limit = params.psf_max;
     if (!(limit > 0.0f) || !std::isfinite(limit))
         refuse("psf_max: the pitch ratio limit must be a finite number above 0.");
+    check_f0_range(params.f0_min, params.f0_max);
     const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
     const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);

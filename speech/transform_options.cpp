@@ -38,6 +38,8 @@ TransformOptions read_transform_options(const OptionMap& options) {
     read_present(options, "esf", p.esf);
     if (p.esf && !std::isfinite(*p.esf))
         throw std::invalid_argument("esf: the envelope scale factor must be a finite number.");
+    // With a scale of 0 or below every bin would take the envelope's value at 0 Hz.
+    if (p.esf && !(*p.esf > 0.0f)) throw std::invalid_argument("esf: the envelope scale factor must be above 0.");
     read_present(options, "esp", p.esp);
     read_present(options, "es_it_max", p.es_it_max);
     if (p.es_it_max && *p.es_it_max < 1)

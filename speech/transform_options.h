@@ -36,7 +36,7 @@ struct TransformOptions {
 // Input: the option texts. Output: the parsed values, read in the order of
 // the fields above (the first malformed text raises its "stoi"/"stof" error).
 // Throws std::invalid_argument naming the option for an "esf" that is not
-// finite, a "psf" that is not above 0, a "set_f0" or "tsf" that is not finite, a "ts_bdt" that is not a
+// finite or not above 0, a "psf" that is not above 0, a "set_f0" or "tsf" that is not finite, a "ts_bdt" that is not a
 // number, an "es_it_max" below 1, or a "clipper_knee" of 127/128 or more.
 TransformOptions read_transform_options(const OptionMap& options);
 

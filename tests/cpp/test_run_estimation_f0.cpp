@@ -103,6 +103,20 @@ TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
     const std::string hop = "timestep: the hop must be at most 65536 samples.";
     const std::string rate =
         "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep.";
+    const std::string window_rate =
+        "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen.";
+    const std::string hop_rate = "fs: the default hop (5 ms) needs a sample rate of at most 1638400 Hz; give timestep.";
+    const std::string low_rate =
+        "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; give winlen and timestep.";
+    const std::string window_low_rate =
+        "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; give winlen.";
+    const std::string hop_low_rate = "fs: the default hop (5 ms) needs a sample rate of at least 200 Hz; give timestep.";
+    const std::string work =
+        "timestep: the hop is too short for the window (winlen^2 / timestep must not exceed 2^26 samples).";
+    const std::string work_default_hop =
+        "winlen: the window is too long for the default hop (winlen^2 / timestep must not exceed 2^26 samples); "
+        "give timestep.";
+    const std::string range = "f0_min: the lowest F0 must be below the highest (f0_max).";
     struct Case { OptionMap options; float fs; const std::string& text; };
     for (const Case& c : {Case{{{"winlen", "65537"}}, 16000.0f, window},
                           Case{{{"winlen", "67108864"}}, 16000.0f, window},
@@ -110,7 +124,19 @@ TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
                           Case{{{"winlen", "640"}, {"timestep", "2147483647"}}, 16000.0f, hop},
                           Case{{}, 1638401.0f, rate},
                           Case{{}, 1.0e9f, rate},
-                          Case{{{"winlen", "640"}}, 1.0e9f, rate}}) {  // default hop from fs
+                          Case{{{"timestep", "80"}}, 1638401.0f, window_rate},
+                          Case{{{"winlen", "640"}}, 1.0e9f, hop_rate},   // only the hop comes from fs
+                          Case{{{"winlen", "1024"}}, 3.0e6f, hop_rate},
+                          Case{{}, 224.0f, low_rate},                     // 40 ms = 8 samples
+                          Case{{{"timestep", "1"}}, 224.0f, window_low_rate},
+                          Case{{{"winlen", "9"}}, 199.0f, hop_low_rate},  // 5 ms = 0 samples
+                          Case{{{"winlen", "8193"}, {"timestep", "1"}}, 16000.0f, work},
+                          Case{{{"winlen", "65536"}, {"timestep", "63"}}, 16000.0f, work},
+                          Case{{{"winlen", "65536"}, {"timestep", "1"}}, 1638400.0f, work},
+                          Case{{{"winlen", "65536"}}, 800.0f, work_default_hop},  // default hop of 4
+                          Case{{{"f0_min", "400"}, {"f0_max", "300"}}, 16000.0f, range},
+                          Case{{{"f0_min", "300"}, {"f0_max", "300"}}, 16000.0f, range},
+                          Case{{{"f0_max", "20"}}, 16000.0f, range}}) {  // below the default f0_min
         FloatRing in, out;
         fill_voiced(in, 100);
         CurveMap curves;
@@ -124,14 +150,22 @@ TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
 }
 
 TEST(RunEstimationF0, TheBoundsThemselvesAreAccepted) {
-    struct Case { OptionMap options; float fs; int32_t frames; };
+    struct Case { OptionMap options; float fs; int32_t n; int32_t frames; };
     // 70000 samples: 1 + (70000 - 65536) / 80 frames of the longest window; with
     // a hop beyond the window a frame each window length, (70000 + 319) / 640.
-    for (const Case& c : {Case{{{"winlen", "65536"}, {"first_frame_at_t0", "0"}}, 16000.0f, 56},
-                          Case{{{"winlen", "640"}, {"timestep", "65536"}}, 16000.0f, 109},
-                          Case{{{"first_frame_at_t0", "0"}}, 1638400.0f, 1}}) {  // default window of 65536
+    // winlen^2 / timestep at 2^26: 8192^2 / 1 and 65536^2 / 64.
+    for (const Case& c : {Case{{{"winlen", "65536"}, {"first_frame_at_t0", "0"}}, 16000.0f, 70000, 56},
+                          Case{{{"winlen", "640"}, {"timestep", "65536"}}, 16000.0f, 70000, 109},
+                          Case{{{"first_frame_at_t0", "0"}}, 1638400.0f, 70000, 1},  // default window of 65536
+                          Case{{{"winlen", "8192"}, {"timestep", "1"}, {"first_frame_at_t0", "0"}}, 16000.0f, 8291,
+                               100},
+                          Case{{{"winlen", "65536"}, {"timestep", "64"}, {"first_frame_at_t0", "0"}}, 16000.0f, 66176,
+                               11},
+                          Case{{}, 225.0f, 400, 396},                         // default window of 9, hop of 1
+                          Case{{{"winlen", "9"}}, 200.0f, 400, 396},          // default hop of 1
+                          Case{{{"f0_min", "179.5"}, {"f0_max", "180.5"}}, 16000.0f, 4000, 46}}) {
         FloatRing in, out;
-        fill_voiced(in, 70000);
+        fill_voiced(in, c.n);
         CurveMap curves;
         run_estimation_f0(in, out, curves, c.options, c.fs);
         EXPECT_EQ(out.count, 3 * c.frames);

@@ -60,7 +60,7 @@ TEST(RunOla, RefusesBadLengthsAndRates) {
     for (const Case& c : {Case{{{"winlen", "1"}}, 16000.0f, "winlen"},
                           Case{{{"timestep", "0"}, {"winlen", "20"}}, 16000.0f, "timestep"},
                           Case{{{"winlen", "40"}}, 16000.0f, "winlen"},  // default hop 80 > 40
-                          Case{{}, 100.0f, "winlen"},                     // default window of 1 sample
+                          Case{{}, 100.0f, "fs"},                         // default window of 1 sample
                           Case{{}, -16000.0f, "fs"}, Case{{}, NAN, "fs"}, Case{{}, INFINITY, "fs"}}) {
         const std::string text = invalid_argument_text(in, c.options, c.fs);
         EXPECT_NE(text.find(c.names), std::string::npos) << "'" << text << "'";
@@ -87,6 +87,18 @@ TEST(RunOla, SizesBeyondTheBoundsAreRefusedWithTheirText) {
         "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep.";
     const std::string flush =
         "timestep: the hop is too short for the window (winlen^2 / timestep must not exceed 2^30 samples).";
+    const std::string window_rate =
+        "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen.";
+    const std::string hop_rate = "fs: the default hop (5 ms) needs a sample rate of at most 6553600 Hz; give timestep.";
+    const std::string low_rate =
+        "fs: the default window (10 ms) needs a sample rate of at least 200 Hz; give winlen and timestep.";
+    const std::string window_low_rate =
+        "fs: the default window (10 ms) needs a sample rate of at least 200 Hz; give winlen.";
+    const std::string hop_low_rate = "fs: the default hop (5 ms) needs a sample rate of at least 200 Hz; give timestep.";
+    const std::string short_window = "winlen: the window must be at least as long as the default hop (5 ms); give timestep.";
+    const std::string flush_default_hop =
+        "winlen: the window is too long for the default hop (winlen^2 / timestep must not exceed 2^30 samples); "
+        "give timestep.";
     struct Case { OptionMap options; float fs; const std::string& text; };
     for (const Case& c : {Case{{{"winlen", "65537"}}, 16000.0f, window},
                           Case{{{"winlen", "2147483647"}, {"timestep", "80"}}, 16000.0f, window},
@@ -94,10 +106,15 @@ TEST(RunOla, SizesBeyondTheBoundsAreRefusedWithTheirText) {
                           Case{{{"winlen", "400"}, {"timestep", "2147483647"}}, 16000.0f, hop},
                           Case{{}, 6553601.0f, rate},
                           Case{{}, 1.0e9f, rate},
-                          Case{{{"winlen", "400"}}, 1.0e9f, rate},  // default hop from fs
-                          Case{{{"timestep", "200"}}, 1.0e9f, rate},
+                          Case{{{"winlen", "400"}}, 1.0e9f, hop_rate},  // only the hop comes from fs
+                          Case{{{"timestep", "200"}}, 1.0e9f, window_rate},
+                          Case{{}, 100.0f, low_rate},                   // 10 ms = 1 sample
+                          Case{{{"timestep", "1"}}, 100.0f, window_low_rate},
+                          Case{{{"winlen", "10"}}, 100.0f, hop_low_rate},  // 5 ms = 0 samples
+                          Case{{{"winlen", "40"}}, 16000.0f, short_window},  // default hop of 80
                           Case{{{"winlen", "65536"}, {"timestep", "3"}}, 16000.0f, flush},
-                          Case{{{"winlen", "32769"}, {"timestep", "1"}}, 16000.0f, flush}}) {
+                          Case{{{"winlen", "32769"}, {"timestep", "1"}}, 16000.0f, flush},
+                          Case{{{"winlen", "65536"}}, 600.0f, flush_default_hop}}) {  // default hop of 3
         EXPECT_EQ(invalid_argument_text(in, c.options, c.fs), c.text);
     }
 }
@@ -111,6 +128,7 @@ TEST(RunOla, TheBoundsThemselvesReproduceTheInput) {
                           {{{"winlen", "65536"}, {"timestep", "4"}, {"first_frame_at_t0", "0"}}, 16000.0f, 40},
                           {{{"winlen", "32768"}, {"timestep", "1"}, {"first_frame_at_t0", "0"}}, 16000.0f, 10},
                           {{}, 6553600.0f, 3000},  // default window of 65536 samples
+                          {{}, 200.0f, 3000},      // default window of 2 samples, hop of 1
                           {{{"winlen", "400"}, {"timestep", "200"}}, 1.0e9f, 3000}};
     for (const Case& c : cases) {
         FloatRing in, out;

@@ -118,7 +118,13 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
         {"knee at ceiling", {{"clipper_knee", "0.9921875"}}, {}, kFs, "clipper_knee"},
         {"knee above", {{"clipper_knee", "2"}}, {}, kFs, "clipper_knee"},
         {"esf nan", {{"esf", "nan"}}, {}, kFs, "esf"},
-        {"esf inf", {{"esf", "-inf"}}, {}, kFs, "esf"},
+        {"esf inf", {{"esf", "-inf"}}, {}, kFs, "esf: the envelope scale factor must be a finite number."},
+        {"esf 0", {{"esf", "0"}}, {}, kFs, "esf: the envelope scale factor must be above 0."},
+        {"esf negative", {{"esf", "-0.5"}}, {}, kFs, "esf: the envelope scale factor must be above 0."},
+        {"f0 range reversed", {{"f0_min", "400"}, {"f0_max", "300"}}, {}, kFs,
+         "f0_min: the lowest F0 must be below the highest (f0_max)."},
+        {"f0 range empty", {{"f0_min", "300"}, {"f0_max", "300"}}, {}, kFs,
+         "f0_min: the lowest F0 must be below the highest (f0_max)."},
         {"set_f0 nan", {{"set_f0", "nan"}}, {}, kFs, "set_f0"},
         {"set_f0 inf", {{"set_f0", "inf"}}, {}, kFs, "set_f0"},
         {"es_it_max 0", {{"es_it_max", "0"}}, {}, kFs, "es_it_max"},
@@ -164,7 +170,8 @@ TEST(RunTransform, AcceptedEdgeValues) {
     fill_voiced(in, 1600, 0.1f);
     // "None" and 0 leave the clipper off; a negative target F0 is "off".
     for (const OptionMap& o : {OptionMap{{"clipper_knee", "None"}}, OptionMap{{"clipper_knee", "0"}},
-                               OptionMap{{"set_f0", "-1"}}, OptionMap{{"psf_max", "1.5"}, {"psf", "100"}}}) {
+                               OptionMap{{"set_f0", "-1"}}, OptionMap{{"psf_max", "1.5"}, {"psf", "100"}},
+                               OptionMap{{"esf", "1e-3"}}, OptionMap{{"f0_min", "299.9"}, {"f0_max", "300"}}}) {
         EXPECT_EQ(refusal(in, o, {}), "(no error)");
     }
     // A psfs entry without times stores nothing.

@@ -112,7 +112,9 @@ TEST(StretchFollowing, QueueNeverGoesBackAndALengtheningRampNeverSkipsAFrame) {
         for (size_t i = 1; i < taken.size(); ++i) {
             const int step = taken[i] - taken[i - 1];
             ASSERT_GE(step, 0) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
-            if (c.only_lengthens) ASSERT_LE(step, 1) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+            if (c.only_lengthens) {
+                ASSERT_LE(step, 1) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+            }
         }
     }
 }

@@ -211,6 +211,8 @@ TEST(TransformSetup, RefusesImpossibleSettings) {
         {"ts_bdm", [inf](TransformParams& p) { p.ts_bdm = inf; }},
         {"ts_bdm", [](TransformParams& p) { p.ts_bdm = 1.0e4f; }},
         {"f0_min", [](TransformParams& p) { p.f0_min = 0.0f; }},
+        {"f0_min", [](TransformParams& p) { p.f0_max = 20.0f; }},  // below the default f0_min
+        {"f0_min", [](TransformParams& p) { p.f0_min = p.f0_max = 200.0f; }},
     };
     for (const Case& c : cases) {
         TransformParams p(16000.0f);
@@ -323,6 +325,40 @@ TEST(TransformSetup, TheBoundsThemselvesAreAccepted) {
         Transform t;
         EXPECT_NO_THROW(t.setup(p));
         EXPECT_LE(t.window.len, 131072);
+    }
+}
+
+TEST(TransformSetup, DurationsBeyondTwoToThe22HopsAreRefusedWithTheBound) {
+    const std::string tail = ": the duration is too long: it must be at most 2^22 hops (20971.52 s at the default 5 ms hop).";
+    struct Case { float fs, ts_bdi, ts_bdm; const char* option; };
+    const Case cases[] = {
+        {16000.0f, 1.0e6f, 1.0f, "ts_bdi"},
+        {16000.0f, 0.0f, 1.0e6f, "ts_bdm"},
+        {1000.0f, 0.0f, 20972.0f, "ts_bdm"},
+    };
+    for (const Case& c : cases) {
+        TransformParams p(c.fs);
+        p.ts_bdi = c.ts_bdi;
+        p.ts_bdm = c.ts_bdm;
+        Transform t;
+        try {
+            t.setup(p);
+            ADD_FAILURE() << c.option;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.option + tail);
+        }
+    }
+    // 2^22 hops of 5 ms, the bound itself, pass this test; at 16 kHz the queue
+    // of 2^22 frames of 1287 samples is then beyond 2^31 samples.
+    TransformParams p(16000.0f);
+    p.ts_bdm = 20971.52f;
+    p.ts_bdm_given = true;
+    Transform t;
+    try {
+        t.setup(p);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).");
     }
 }
 

@@ -107,6 +107,9 @@ def test_f0_range_options_reach_the_analyser():
         ({"f0_min": "inf"}, ValueError, "^f0_min"),
         ({"f0_max": "-inf"}, ValueError, "^f0_max"),
         ({"f0_max": "nan"}, ValueError, "^f0_max"),
+        ({"f0_min": 400, "f0_max": 300}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max\)\.$"),
+        ({"f0_min": 300, "f0_max": 300}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max\)\.$"),
+        ({"f0_max": 20}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max\)\.$"),
     ],
 )
 def test_option_errors(options, exc, text):
@@ -122,9 +125,11 @@ def test_bad_sample_rates_raise_value_error(fs):
         sdk.import_estimation_f0(np.zeros(1000, np.float32), fs, winlen=640)
 
 
-def test_default_window_too_short_for_a_low_rate_names_winlen():
-    with pytest.raises(ValueError, match="^winlen"):
+def test_default_window_too_short_for_a_low_rate_names_fs():
+    with pytest.raises(ValueError, match="^fs: the default window"):
         sdk.import_estimation_f0(np.zeros(1000, np.float32), 200.0)  # 40 ms = 8 samples
+    with pytest.raises(ValueError, match="^winlen"):
+        sdk.import_estimation_f0(np.zeros(1000, np.float32), 200.0, winlen=8)
     assert estimate(np.zeros(1000, np.float32), 225.0).shape[1] == 3  # 9 samples
 
 

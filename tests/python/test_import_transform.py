@@ -114,7 +114,7 @@ def test_read_only_curve_arrays_are_accepted(tone):
         (np.array([0, 1], np.float16), TypeError),
         (np.array([0, 1], ">f4"), TypeError),
         (b"\x00\x00\x00\x00", TypeError),
-        (np.zeros((4, 4), np.float32)[:, ::2], ValueError),  # numpy's own error: not C-contiguous
+        (np.zeros((4, 4), np.float32)[:, ::2], ValueError),  # not C-contiguous
     ],
 )
 def test_curve_items_of_other_kinds_are_refused(tone, item, error):
@@ -268,6 +268,10 @@ def test_failures_leave_no_curve_buffer_behind(tone):
         (FS, {"set_f0s_ts": f32(0.0, 0.1), "set_f0s_vs": f32(100.0)}, {}, "set_f0s"),
         (FS, {"tsfs_ts": f32(0.0, 0.1), "tsfs_vs": f32(0.0, 0.0), "psfs_ts": f32(0.0), "psfs_vs": f32(1.0)}, {}, "psfs"),
         (FS, {}, {"es_it_max": 0}, "es_it_max"),
+        (FS, {}, {"esf": 0}, "esf"),
+        (FS, {}, {"esf": -1}, "esf"),
+        (FS, {}, {"f0_min": 400, "f0_max": 300}, "f0_min"),
+        (FS, {}, {"f0_max": 20}, "f0_min"),  # below the default f0_min
     ],
 )
 def test_values_the_transform_cannot_use_are_refused(tone, fs, curves, options, name):
@@ -277,7 +281,8 @@ def test_values_the_transform_cannot_use_are_refused(tone, fs, curves, options, 
 
 @pytest.mark.parametrize(
     "options",
-    [{"clipper_knee": "None"}, {"clipper_knee": 0}, {"clipper_knee": -1}, {"set_f0": -1}, {"psf": 100}],
+    [{"clipper_knee": "None"}, {"clipper_knee": 0}, {"clipper_knee": -1}, {"set_f0": -1}, {"psf": 100},
+     {"esf": 0.5}, {"f0_min": 299.9, "f0_max": 300}],
 )
 def test_accepted_edge_values(tone, options):
     y, _ = run(tone, **options)
@@ -313,4 +318,22 @@ def test_curve_items_without_the_buffer_protocol_name_their_key(tone, key, item,
         f" (a bytes-like object is required, not '{kind}')."
     )
     with pytest.raises(TypeError, match="^" + re.escape(text) + "$"):
+        run(tone, curves)
+
+
+@pytest.mark.parametrize("key", ["tsfs_ts", "tsfs_vs", "psfs_ts", "psfs_vs", "set_f0s_ts", "set_f0s_vs"])
+@pytest.mark.parametrize(
+    "item, reason",
+    [
+        (np.repeat(f32(0.0, 0.5), 2)[::2], "ndarray is not C-contiguous"),
+        (np.array([0.5, 0.0], np.float64)[::-1], "ndarray is not C-contiguous"),
+        (np.zeros((2, 2), np.float32, order="F"), "ndarray is not C-contiguous"),
+        (memoryview(np.zeros(4, np.float32))[::2], "memoryview: underlying buffer is not C-contiguous"),
+    ],
+)
+def test_curve_arrays_that_are_not_c_contiguous_name_their_key(tone, key, item, reason):
+    curves = {key[:-3] + "_ts": f32(0.0, 0.5), key[:-3] + "_vs": f32(1.0, 1.0)}
+    curves[key] = item
+    text = f"{key}: curve arrays must be C-contiguous ({reason}); np.ascontiguousarray makes a copy that is."
+    with pytest.raises(ValueError, match="^" + re.escape(text) + "$"):
         run(tone, curves)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "fft/fft.h"
 #include "speech/blackman_window.h"
@@ -43,25 +44,14 @@ void check_f0_params(const F0Params& params) {
     // texts name fs and the option to give instead.
     const bool window_defaulted = params.winlen < 0;
     const bool hop_defaulted = params.timestep < 0;
-    if (fs > kMaxDefaultRate) {
-        if (window_defaulted && hop_defaulted)
-            throw std::invalid_argument(
-                "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen and timestep.");
-        if (window_defaulted)
-            throw std::invalid_argument(
-                "fs: the default window (40 ms) needs a sample rate of at most 1638400 Hz; give winlen.");
-        if (hop_defaulted)
-            throw std::invalid_argument(
-                "fs: the default hop (5 ms) needs a sample rate of at most 1638400 Hz; give timestep.");
-    }
+    check_default_rate(fs, kMaxDefaultRate, "40 ms", window_defaulted, hop_defaulted);
     const int32_t winlen = window_defaulted ? static_cast<int32_t>(default_window(fs)) : params.winlen;
     const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
     if (winlen < kMinWindow) {
         if (window_defaulted)
-            throw std::invalid_argument(
-                hop_defaulted
-                    ? "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; give winlen and timestep."
-                    : "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; give winlen.");
+            throw std::invalid_argument(std::string("fs: the default window (40 ms) needs a sample rate of at least "
+                                                    "225 Hz; ") +
+                                        options_to_give(true, hop_defaulted));
         throw std::invalid_argument("winlen: the window must be at least 9 samples.");
     }
     if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");

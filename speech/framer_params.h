@@ -30,3 +30,14 @@ int32_t samples_for_duration(float fs, double seconds);
 // Refuses a sample rate that is negative, not finite, or so large that the
 // default window lengths would overflow (std::invalid_argument).
 void check_sample_rate(float fs);
+
+// The end of a text that blames the sample rate for a defaulted window or
+// hop: "give winlen and timestep.", "give winlen." or "give timestep.".
+const char* options_to_give(bool window_defaulted, bool hop_defaulted);
+
+// Refuses a sample rate above max_rate when the window or the hop is derived
+// from it: std::invalid_argument naming fs, the default that does not fit
+// (the window, of window_duration such as "10 ms", before the 5 ms hop) and
+// the option(s) to give instead.
+void check_default_rate(float fs, float max_rate, const char* window_duration, bool window_defaulted,
+                        bool hop_defaulted);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "speech/ola_framer.h"
 
@@ -35,25 +36,14 @@ void run_ola(const FloatRing& in, FloatRing& out, const OptionMap& options, floa
     check_sample_rate(fs);
     const bool window_defaulted = params.winlen < 0;
     const bool hop_defaulted = params.timestep < 0;
-    if (fs > kMaxDefaultRate) {
-        if (window_defaulted && hop_defaulted)
-            throw std::invalid_argument(
-                "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen and timestep.");
-        if (window_defaulted)
-            throw std::invalid_argument(
-                "fs: the default window (10 ms) needs a sample rate of at most 6553600 Hz; give winlen.");
-        if (hop_defaulted)
-            throw std::invalid_argument(
-                "fs: the default hop (5 ms) needs a sample rate of at most 6553600 Hz; give timestep.");
-    }
+    check_default_rate(fs, kMaxDefaultRate, "10 ms", window_defaulted, hop_defaulted);
     const int32_t winlen = window_defaulted ? samples_for_duration(fs, 0.01) : params.winlen;
     const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
     if (winlen < 2) {
         if (window_defaulted)
-            throw std::invalid_argument(
-                hop_defaulted
-                    ? "fs: the default window (10 ms) needs a sample rate of at least 200 Hz; give winlen and timestep."
-                    : "fs: the default window (10 ms) needs a sample rate of at least 200 Hz; give winlen.");
+            throw std::invalid_argument(std::string("fs: the default window (10 ms) needs a sample rate of at least "
+                                                    "200 Hz; ") +
+                                        options_to_give(true, hop_defaulted));
         throw std::invalid_argument("winlen: the window length must be at least 2 samples.");
     }
     if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");

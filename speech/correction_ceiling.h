@@ -18,10 +18,11 @@ constexpr float kEnvelopeCeiling = 3.1622777f;
 // routinely lift content there that the output window hides again.
 constexpr float kBandCeiling = 1.8f;
 
-// Output: the largest |x[i]|, i < n (0 when n is 0; NaN samples are skipped).
+// Output: the largest |x[i]|, i < n (0 when n is 0; NaN when a sample is NaN,
+// and then no ceiling acts).
 float peak_level(const float* x, int32_t n);
 
-// Output: the largest |x[i] * w[i]|, i < n (NaN products are skipped).
+// Output: the largest |x[i] * w[i]|, i < n (NaN when a product is NaN).
 float weighted_peak_level(const float* x, const float* w, int32_t n);
 
 // Input: a segment x of n samples whose level is `level` (its peak, or its

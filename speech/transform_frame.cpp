@@ -123,11 +123,19 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         resample(reference_from, reference_to);
     }
 
-    // The level the corrections are held to: the input frame's peak.
-    const float input_peak = envelope_on || eq ? peak_level(fifo_frame.data, wl) : 0.0f;
+    // The corrections are held to ceilings above the input frame's peak. The
+    // peak of the frame's inner segment is a lower bound of it: a segment
+    // within its ceiling over that is within it over the whole frame, whose
+    // peak is then not needed.
+    const float inner_peak = envelope_on || eq ? peak_level(fifo_frame.data + inner_offset, w2) : 0.0f;
+    float frame_peak = -1.0f;
+    auto hold = [&](float* x, float level, float ceiling) {
+        if (!(level > ceiling * inner_peak)) return false;
+        if (frame_peak < 0.0f) frame_peak = peak_level(fifo_frame.data, wl);
+        return apply_ceiling(x, w2, level, frame_peak, ceiling);
+    };
     auto hold_envelope_correction = [&](FloatBuffer& x) {
-        if (envelope_on && apply_ceiling(x.data, w2, peak_level(x.data, w2), input_peak, envelope_ceiling))
-            ++envelope_ceiling_frames;
+        if (envelope_on && hold(x.data, peak_level(x.data, w2), envelope_ceiling)) ++envelope_ceiling_frames;
     };
 
     // Alignment and output.
@@ -172,8 +180,7 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         tarnwell::irfft(tarnwell::fft_backward_single, spectrum, out_segment, w2);
         if (eq) {
             const float* w = window.data + inner_offset;
-            if (apply_ceiling(out_segment.data, w2, weighted_peak_level(out_segment.data, w, w2), input_peak,
-                              band_ceiling))
+            if (hold(out_segment.data, weighted_peak_level(out_segment.data, w, w2), band_ceiling))
                 ++band_ceiling_frames;
         }
     }

@@ -45,11 +45,14 @@ std::vector<float> transform(const std::vector<float>& x, float fs, OptionMap op
 }  // namespace
 
 TEST(CorrectionCeiling, PeakLevels) {
-    const float x[] = {0.5f, -2.0f, NAN, 1.0f};
-    const float w[] = {1.0f, 0.25f, 1.0f, 0.75f};
-    EXPECT_EQ(peak_level(x, 4), 2.0f);  // NaN skipped
+    const float x[] = {0.5f, -2.0f, -0.0f, 1.0f, -INFINITY, NAN};
+    const float w[] = {1.0f, 0.25f, 1.0f, 0.75f, 0.0f, 1.0f};
+    EXPECT_EQ(peak_level(x, 4), 2.0f);
     EXPECT_EQ(peak_level(x, 0), 0.0f);
+    EXPECT_EQ(peak_level(x, 5), INFINITY);
+    EXPECT_TRUE(std::isnan(peak_level(x, 6)));
     EXPECT_EQ(weighted_peak_level(x, w, 4), 0.75f);
+    EXPECT_TRUE(std::isnan(weighted_peak_level(x, w, 5)));  // inf x 0
 }
 
 TEST(CorrectionCeiling, ScalesASegmentDownToTheCeilingOnly) {

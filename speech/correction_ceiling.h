@@ -5,7 +5,8 @@
 // edge transient thousands of times. Each correction may lift a segment only
 // so far above the peak of the input frame it came from; beyond that its
 // gains are scaled down together, so the segment peaks exactly at the
-// ceiling. On speech neither ceiling is reached.
+// ceiling. Speech-like signals stay below both but for rare frames (a clipped
+// voice, a target F0 far from the voice's own).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 // The envelope-corrected segment may peak at most 10 dB above the input frame.
 constexpr float kEnvelopeCeiling = 3.1622777f;
 // The band-equalised segment, weighted by the output window, may peak at most
-// 5 dB above the input frame. The window weighting matters: the band energies
+// 5.1 dB above the input frame. The window weighting matters: the band energies
 // are measured through a window that hides the segment's ends, so the gains
 // routinely lift content there that the output window hides again.
 constexpr float kBandCeiling = 1.8f;

@@ -32,9 +32,9 @@ void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
         first_call = false;
     }
     // Curve time is output time; following a map, the refill has held the
-    // output back by map_delay, and the curve points land that much later.
-    const int64_t held = follow_stretch_map ? map_delay : 0;
-    const float t = static_cast<float>(sample_counter - start_pos - held) / fs;
+    // output back by map_delay (0 otherwise), and the curve points land that
+    // much later.
+    const float t = static_cast<float>(sample_counter - start_pos - map_delay) / fs;
     if (tsf_curve.has_values()) tsf = tsf_curve.value_at(static_cast<double>(t));
     if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
     if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));

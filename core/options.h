@@ -18,7 +18,10 @@ bool parse_bool_option(const std::string& text);
 // Leading integer of the text, as std::stoi (throws "stoi" on failure).
 int parse_int_option(const std::string& text);
 
-// Leading real number of the text, as std::stof (throws "stof" on failure).
+// Leading real number of the text, as std::stof: std::invalid_argument "stof"
+// without a number, std::out_of_range "stof" when it overflows single
+// precision. Unlike std::stof, a value that underflows is no error: it reads
+// as strtof rounds it (a denormal, or 0).
 float parse_float_option(const std::string& text);
 
 // Overwrites the target with the parsed option when the key is present.

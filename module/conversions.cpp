@@ -53,15 +53,21 @@ void for_each_row_major(const nb::ndarray<>& x, int32_t n, Visit&& visit) {
 
 }  // namespace
 
-void ndarray_to_ring(const nb::ndarray<>& x, FloatRing& ring) {
+int32_t sample_count(const nb::ndarray<>& x) {
     const int32_t n = element_count(x);
     if (x.device_type() != nb::device::cpu::value)
         throw std::invalid_argument("The sample array must be in host (CPU) memory.");
-    ring.reset(n);
     const nb::dlpack::dtype dt = x.dtype();
     const bool is_float = dt.code == static_cast<uint8_t>(nb::dlpack::dtype_code::Float);
     if (!is_float || (dt.bits != 32 && dt.bits != 64))
         throw std::runtime_error("Only float32 or float64 types supported.");
+    return n;
+}
+
+void ndarray_to_ring(const nb::ndarray<>& x, FloatRing& ring) {
+    const int32_t n = sample_count(x);
+    ring.reset(n);
+    const nb::dlpack::dtype dt = x.dtype();
     if (n == 0) return;
     const bool contiguous = is_c_contiguous(x);
     if (dt.bits == 32) {

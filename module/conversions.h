@@ -11,6 +11,12 @@ namespace nb = nanobind;
 
 using ResultArray = nb::ndarray<nb::numpy, const float>;
 
+// The array's element count, after the checks that ndarray_to_ring makes
+// before it copies anything: at most 2^31 - 1 elements (std::length_error),
+// in host memory (std::invalid_argument), float32 or float64
+// (std::runtime_error).
+int32_t sample_count(const nb::ndarray<>& x);
+
 // Fills the ring with the array's samples in row-major order (float32 copied,
 // float64 narrowed). Throws std::runtime_error for other element types.
 void ndarray_to_ring(const nb::ndarray<>& x, FloatRing& ring);

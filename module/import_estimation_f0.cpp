@@ -24,12 +24,16 @@ void add_import_estimation_f0(nb::module_& m) {
     m.def(
         "import_estimation_f0",
         [](nb::ndarray<> x, float fs, nb::kwargs options) {
-            FloatRing in;
-            ndarray_to_ring(x, in);
+            // The array and the options are checked before the samples are
+            // copied: an input with too many frames is refused at once.
+            const int32_t n = sample_count(x);
             CurveMap curves;
             FloatRing out;
             {
                 const OptionMap map = dict_to_string_map(options);
+                check_f0_frame_count(n, read_f0_params(map, fs));
+                FloatRing in;
+                ndarray_to_ring(x, in);
                 run_estimation_f0(in, out, curves, map, fs);
             }
             return ring_to_ndarray_f32(out);

@@ -13,7 +13,7 @@ const char* const kDoc =
     "(first_frame_at_t0, winlen, timestep).\n"
     "\n"
     "Returns a read-only float32 array as long as samples; with the default\n"
-    "processing it reproduces the input.\n"
+    "processing it reproduces the input to within single-precision rounding.\n"
     "\n"
     "Options: see the README.";
 

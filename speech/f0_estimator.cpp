@@ -29,12 +29,11 @@ constexpr int64_t kMaxFrameWork = int64_t{1} << 26;
 constexpr float kMaxDefaultRate = 1638400.0f;
 constexpr int32_t kResponseOversampling = 8;
 
-// (int)(2 * (fs * 0.02)) in double precision: 40 ms.
-double default_window(float fs) { return 2.0 * (static_cast<double>(fs) * 0.02); }
-
 }  // namespace
 
-void check_f0_params(const F0Params& params) {
+double f0_default_window(float fs) { return 2.0 * (static_cast<double>(fs) * 0.02); }
+
+void check_f0_params(const F0Params& params, bool f0_min_given, bool f0_max_given) {
     const float fs = params.fs;
     if (!(std::isfinite(fs) && fs > 0.0f))
         throw std::invalid_argument("fs: the sample rate must be a finite number above 0 Hz.");
@@ -45,7 +44,7 @@ void check_f0_params(const F0Params& params) {
     const bool window_defaulted = params.winlen < 0;
     const bool hop_defaulted = params.timestep < 0;
     check_default_rate(fs, kMaxDefaultRate, "40 ms", window_defaulted, hop_defaulted);
-    const int32_t winlen = window_defaulted ? static_cast<int32_t>(default_window(fs)) : params.winlen;
+    const int32_t winlen = window_defaulted ? static_cast<int32_t>(f0_default_window(fs)) : params.winlen;
     const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
     if (winlen < kMinWindow) {
         if (window_defaulted)
@@ -70,14 +69,14 @@ void check_f0_params(const F0Params& params) {
         throw std::invalid_argument(
             "timestep: the hop is too short for the window (winlen^2 / timestep must not exceed 2^26 samples).");
     }
-    check_f0_range(params.f0_min, params.f0_max);
+    check_f0_range(params.f0_min, params.f0_max, f0_min_given, f0_max_given);
 }
 
 F0Estimator::~F0Estimator() { delete analyser; }
 
 F0Estimator& F0Estimator::configure(F0Params& params) {
     check_f0_params(params);
-    if (params.winlen < 0) params.winlen = static_cast<int32_t>(default_window(params.fs));
+    if (params.winlen < 0) params.winlen = static_cast<int32_t>(f0_default_window(params.fs));
     AnalysisFramer::configure(params);
 
     const int32_t winlen = window.len;

@@ -25,9 +25,14 @@ struct F0Params : FramerParams {
 // or hop ("fs"); a window below 9 or above 65536 samples ("winlen"); a hop
 // below 1 or above 65536 samples ("timestep"); winlen^2 / timestep above 2^26
 // ("timestep", or "winlen" when the hop is defaulted); an F0 range that
-// check_f0_range refuses. Negative winlen/timestep are resolved to their
-// defaults for the test; params is not changed.
-void check_f0_params(const F0Params& params);
+// check_f0_range refuses (its texts told which bounds the caller gave).
+// Negative winlen/timestep are resolved to their defaults for the test;
+// params is not changed.
+void check_f0_params(const F0Params& params, bool f0_min_given = true, bool f0_max_given = true);
+
+// The default window, 2 * (fs * 0.02) in double precision (40 ms); the
+// estimator truncates it toward zero.
+double f0_default_window(float fs);
 
 class F0Estimator : public AnalysisFramer {
 public:

@@ -54,10 +54,16 @@ void check_positive(float value, const char* what) {
 
 }  // namespace
 
-void check_f0_range(float f0_min, float f0_max) {
+void check_f0_range(float f0_min, float f0_max, bool f0_min_given, bool f0_max_given) {
     check_positive(f0_min, "f0_min: the lowest F0 must be a finite number above 0 Hz.");
     check_positive(f0_max, "f0_max: the highest F0 must be a finite number above 0 Hz.");
-    if (!(f0_min < f0_max)) throw std::invalid_argument("f0_min: the lowest F0 must be below the highest (f0_max).");
+    if (f0_min < f0_max) return;
+    // The text blames a bound the caller gave, and names a defaulted one's value.
+    if (!f0_min_given)
+        throw std::invalid_argument("f0_max: the highest F0 must be above the lowest (f0_min, 27.5 Hz by default).");
+    if (!f0_max_given)
+        throw std::invalid_argument("f0_min: the lowest F0 must be below the highest (f0_max, 3520 Hz by default).");
+    throw std::invalid_argument("f0_min: the lowest F0 must be below the highest (f0_max).");
 }
 
 PitchAnalyser* PitchAnalyser::create(const PitchAnalyserParams& params) {

@@ -19,10 +19,15 @@ struct PitchAnalyserParams {
     float f0_max;      // highest F0 in Hz
 };
 
+// Default F0 range of the operations, Hz.
+constexpr float kDefaultF0Min = 27.5f;
+constexpr float kDefaultF0Max = 3520.0f;
+
 // Refuses an F0 range the operations cannot use (std::invalid_argument): a
 // bound that is not a finite number above 0 ("f0_min", "f0_max"), or f0_min
-// not below f0_max ("f0_min"), with which every frame would get F0 0.
-void check_f0_range(float f0_min, float f0_max);
+// not below f0_max, with which every frame would get F0 0 ("f0_min", or
+// "f0_max" when only f0_max was given; a defaulted bound's value is named).
+void check_f0_range(float f0_min, float f0_max, bool f0_min_given = true, bool f0_max_given = true);
 
 class PitchAnalyser {
 public:

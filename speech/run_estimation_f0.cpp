@@ -1,6 +1,5 @@
 #include "speech/run_estimation_f0.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -10,32 +9,50 @@
 
 namespace {
 
+// Most frames a result ring of three values per frame can hold.
+constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max() / 3;
+
 // Frames that process() takes from n samples: the framer takes one each time
 // its ring of winlen samples is full, then keeps winlen - hop of them.
-int64_t frame_count(int64_t n, const F0Params& p) {
-    const int64_t w = p.winlen;
-    const int64_t h = p.timestep;
-    const int64_t total = n + (p.first_frame_at_t0 ? (w - 1) / 2 : 0);
-    if (total < w) return 0;
-    return h <= w ? 1 + (total - w) / h : total / w;
+int64_t frame_count(int64_t n, int64_t winlen, int64_t hop, bool first_frame_at_t0) {
+    const int64_t total = n + (first_frame_at_t0 ? (winlen - 1) / 2 : 0);
+    if (total < winlen) return 0;
+    return hop <= winlen ? 1 + (total - winlen) / hop : total / winlen;
 }
 
 }  // namespace
 
-void run_estimation_f0(FloatRing& in, FloatRing& out, CurveMap&, const OptionMap& options, float fs) {
-    F0Params params{{fs, -1, -1, true, 0, 0}, 27.5f, 3520.0f};
+F0Params read_f0_params(const OptionMap& options, float fs) {
+    F0Params params{{fs, -1, -1, true, 0, 0}, kDefaultF0Min, kDefaultF0Max};
     read_option(options, "first_frame_at_t0", params.first_frame_at_t0);
     read_option(options, "winlen", params.winlen);
     read_option(options, "timestep", params.timestep);
     read_option(options, "f0_min", params.f0_min);
     read_option(options, "f0_max", params.f0_max);
-    check_f0_params(params);
+    check_f0_params(params, options.count("f0_min") != 0, options.count("f0_max") != 0);
+    return params;
+}
+
+void check_f0_frame_count(int64_t n, const F0Params& params) {
+    const bool hop_defaulted = params.timestep < 0;
+    const int64_t winlen =
+        params.winlen < 0 ? static_cast<int64_t>(f0_default_window(params.fs)) : int64_t{params.winlen};
+    const int64_t hop = hop_defaulted ? samples_for_duration(params.fs, 0.005) : params.timestep;
+    if (frame_count(n, winlen, hop, params.first_frame_at_t0) <= kMaxFrames) return;
+    if (hop_defaulted)
+        throw std::invalid_argument("fs: the default hop (5 ms) gives more frames than the result can hold (at most "
+                                    "715827882); give timestep, or split the input.");
+    throw std::invalid_argument("timestep: the hop is too short for the input: it gives more frames than the "
+                                "result can hold (at most 715827882); raise timestep, or split the input.");
+}
+
+void run_estimation_f0(FloatRing& in, FloatRing& out, CurveMap&, const OptionMap& options, float fs) {
+    F0Params params = read_f0_params(options, fs);
+    check_f0_frame_count(in.count, params);
 
     auto estimator = std::make_unique<F0Estimator>();
     estimator->configure(params);
-    const int64_t expected = frame_count(in.count, params);
-    if (expected > std::numeric_limits<int32_t>::max() / 3)
-        throw std::length_error("The input gives more frames than the result can hold.");
+    const int64_t expected = frame_count(in.count, params.winlen, params.timestep, params.first_frame_at_t0);
     estimator->frame_times.reserve(static_cast<size_t>(expected));
     estimator->f0_values.reserve(static_cast<size_t>(expected));
     estimator->voicing_values.reserve(static_cast<size_t>(expected));

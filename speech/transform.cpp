@@ -103,9 +103,19 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
                             "lower the ratios, winlen_inner or timestep."
                           : "psf_max: the frame for this pitch ratio limit would exceed 131072 samples; "
                             "lower psf_max, winlen_inner or timestep.");
-    if (frame * frame > kMaxFlushWork * hop)
-        refuse("timestep: the hop is too short for the frame (frame^2 / hop must not exceed 2^26 samples); "
-               "raise timestep or lower psf_max, psfs or winlen_inner.");
+    if (frame * frame > kMaxFlushWork * hop) {
+        if (params.timestep >= 0)
+            refuse("timestep: the hop is too short for the frame (frame^2 / hop must not exceed 2^26 samples); "
+                   "raise timestep or lower psf_max, psfs or winlen_inner.");
+        // The hop is defaulted: blame the option that made the frame long.
+        if (params.winlen_inner > 0)
+            refuse("winlen_inner: the inner segment is too long for the default hop (5 ms): frame^2 / hop must "
+                   "not exceed 2^26 samples; lower winlen_inner, psf_max or psfs, or give timestep.");
+        refuse(from_curve ? "psfs: the frame for the curve's largest pitch ratio is too long for the default hop "
+                            "(5 ms): frame^2 / hop must not exceed 2^26 samples; lower the ratios, or give timestep."
+                          : "psf_max: the frame for this pitch ratio limit is too long for the default hop (5 ms): "
+                            "frame^2 / hop must not exceed 2^26 samples; lower psf_max, or give timestep.");
+    }
     return static_cast<int32_t>(frame);
 }
 

@@ -20,6 +20,31 @@ void read_present(const OptionMap& options, const char* key, std::optional<T>& t
     else target = parse_float_option(it->second);
 }
 
+// Largest "ts_ffb": 2^22 frames per hop.
+constexpr float kMaxRefill = 4194304.0f;
+// Largest "phase_rand_std", in half-turns.
+constexpr float kMaxPhaseStd = 1e36f;
+
+void require_finite(const std::optional<float>& value, const char* text) {
+    if (value && !std::isfinite(*value)) throw std::invalid_argument(text);
+}
+
+// With one bound of the F0 range given, an empty range is that bound's fault;
+// the set-up, which checks the range with the rest of its record, cannot tell
+// a given bound from a default and names f0_min.
+void check_one_given_f0_bound(const OptionMap& options) {
+    const bool min_given = options.count("f0_min") != 0;
+    const bool max_given = options.count("f0_max") != 0;
+    if (min_given == max_given) return;
+    float f0_min = kDefaultF0Min;
+    float f0_max = kDefaultF0Max;
+    read_option(options, "f0_min", f0_min);
+    read_option(options, "f0_max", f0_max);
+    // Bounds that are not finite numbers above 0 are the set-up's to refuse.
+    const bool usable = f0_min > 0.0f && std::isfinite(f0_min) && f0_max > 0.0f && std::isfinite(f0_max);
+    if (usable) check_f0_range(f0_min, f0_max, min_given, max_given);
+}
+
 // ts_bdt in frames, (int)((v * fs) / hop) in single precision, at most cap.
 int32_t ts_bdt_frames(float seconds, float fs, int32_t hop, int32_t cap) {
     const float q = (seconds * fs) / static_cast<float>(hop);
@@ -36,8 +61,7 @@ TransformOptions read_transform_options(const OptionMap& options) {
     if (const auto it = options.find("train_voicing_extract_filepath"); it != options.end())
         p.train_voicing_extract_filepath = it->second;
     read_present(options, "esf", p.esf);
-    if (p.esf && !std::isfinite(*p.esf))
-        throw std::invalid_argument("esf: the envelope scale factor must be a finite number.");
+    require_finite(p.esf, "esf: the envelope scale factor must be a finite number.");
     // With a scale of 0 or below every bin would take the envelope's value at 0 Hz.
     if (p.esf && !(*p.esf > 0.0f)) throw std::invalid_argument("esf: the envelope scale factor must be above 0.");
     read_present(options, "esp", p.esp);
@@ -45,28 +69,43 @@ TransformOptions read_transform_options(const OptionMap& options) {
     if (p.es_it_max && *p.es_it_max < 1)
         throw std::invalid_argument("es_it_max: the envelope needs at least 1 iteration.");
     read_present(options, "psf", p.psf);
-    if (p.psf && !(*p.psf > 0.0f)) throw std::invalid_argument("psf: the pitch scale factor must be above 0.");
+    if (p.psf && !(*p.psf > 0.0f && std::isfinite(*p.psf)))
+        throw std::invalid_argument("psf: the pitch scale factor must be a finite number above 0.");
     read_present(options, "ps_lowpass_slope", p.ps_lowpass_slope);
+    require_finite(p.ps_lowpass_slope, "ps_lowpass_slope: the slope must be a finite number of dB per Hz.");
     read_present(options, "set_f0", p.set_f0);
-    if (p.set_f0 && !std::isfinite(*p.set_f0))
-        throw std::invalid_argument("set_f0: the target F0 must be a finite number.");
+    require_finite(p.set_f0, "set_f0: the target F0 must be a finite number.");
     read_present(options, "tsf", p.tsf);
-    if (p.tsf && !std::isfinite(*p.tsf))
-        throw std::invalid_argument("tsf: the time-stretch value must be a finite number.");
+    require_finite(p.tsf, "tsf: the time-stretch value must be a finite number.");
     read_present(options, "ts_bdt", p.ts_bdt);
-    if (p.ts_bdt && std::isnan(*p.ts_bdt)) throw std::invalid_argument("ts_bdt: the value must be a number.");
+    require_finite(p.ts_bdt, "ts_bdt: the backlog target must be a finite number of seconds.");
     read_present(options, "ts_ffb", p.ts_ffb);
+    // The refill queues up to ts_ffb frames per hop; the backlog and the room
+    // are at most 2^22 frames each, so a larger refill could do no more.
+    if (p.ts_ffb && !(std::isfinite(*p.ts_ffb) && *p.ts_ffb <= kMaxRefill))
+        throw std::invalid_argument("ts_ffb: the refill must be a finite number of at most 2^22 (4194304) frames "
+                                    "per hop.");
     if (const auto it = options.find("clipper_knee"); it != options.end() && it->second != "None") {
         p.clipper_knee = parse_float_option(it->second);
-        if (p.clipper_knee >= kSoftClipCeiling)
-            throw std::invalid_argument("clipper_knee: the knee must be below 127/128.");
+        if (!(std::isfinite(p.clipper_knee) && p.clipper_knee < kSoftClipCeiling))
+            throw std::invalid_argument("clipper_knee: the knee must be a finite number below 127/128.");
     }
     read_present(options, "eq", p.eq);
     read_present(options, "phase_rand_transition_low", p.phase_rand_transition_low);
+    require_finite(p.phase_rand_transition_low,
+                   "phase_rand_transition_low: the frequency must be a finite number of Hz.");
     read_present(options, "phase_rand_transition_high", p.phase_rand_transition_high);
+    require_finite(p.phase_rand_transition_high,
+                   "phase_rand_transition_high: the frequency must be a finite number of Hz.");
     read_present(options, "phase_rand_std", p.phase_rand_std);
+    // Beyond about 1e37 half-turns the random angles overflow to infinity and
+    // the output to NaN; far below that the phases are already uniform.
+    if (p.phase_rand_std && !(std::isfinite(*p.phase_rand_std) && *p.phase_rand_std <= kMaxPhaseStd))
+        throw std::invalid_argument("phase_rand_std: the standard deviation must be a finite number of at most 1e36 "
+                                    "half-turns.");
     if (const auto it = options.find("es_order_cst_f0"); it != options.end())
         p.es_order_cst_f0 = parse_bool_option(it->second);
+    check_one_given_f0_bound(options);
     return p;
 }
 

@@ -35,9 +35,12 @@ struct TransformOptions {
 
 // Input: the option texts. Output: the parsed values, read in the order of
 // the fields above (the first malformed text raises its "stoi"/"stof" error).
-// Throws std::invalid_argument naming the option for an "esf" that is not
-// finite or not above 0, a "psf" that is not above 0, a "set_f0" or "tsf" that is not finite, a "ts_bdt" that is not a
-// number, an "es_it_max" below 1, or a "clipper_knee" of 127/128 or more.
+// Throws std::invalid_argument whose text starts with the option's name for
+// any real that is not finite, an "esf" or "psf" not above 0, a "ts_ffb"
+// above 2^22, a "phase_rand_std" above 1e36, an "es_it_max" below 1, a
+// "clipper_knee" of 127/128 or more, or, when only one of "f0_min" and
+// "f0_max" is given, an empty F0 range (naming the bound given; the set-up
+// checks the range otherwise).
 TransformOptions read_transform_options(const OptionMap& options);
 
 // Input: parsed options and a transform after its set-up (psf_limit,

@@ -117,6 +117,8 @@ TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
         "winlen: the window is too long for the default hop (winlen^2 / timestep must not exceed 2^26 samples); "
         "give timestep.";
     const std::string range = "f0_min: the lowest F0 must be below the highest (f0_max).";
+    const std::string max_alone = "f0_max: the highest F0 must be above the lowest (f0_min, 27.5 Hz by default).";
+    const std::string min_alone = "f0_min: the lowest F0 must be below the highest (f0_max, 3520 Hz by default).";
     struct Case { OptionMap options; float fs; const std::string& text; };
     for (const Case& c : {Case{{{"winlen", "65537"}}, 16000.0f, window},
                           Case{{{"winlen", "67108864"}}, 16000.0f, window},
@@ -136,7 +138,10 @@ TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
                           Case{{{"winlen", "65536"}}, 800.0f, work_default_hop},  // default hop of 4
                           Case{{{"f0_min", "400"}, {"f0_max", "300"}}, 16000.0f, range},
                           Case{{{"f0_min", "300"}, {"f0_max", "300"}}, 16000.0f, range},
-                          Case{{{"f0_max", "20"}}, 16000.0f, range}}) {  // below the default f0_min
+                          // One bound given: the text blames it and names the default of the other.
+                          Case{{{"f0_max", "27"}}, 16000.0f, max_alone},
+                          Case{{{"f0_max", "27.5"}}, 16000.0f, max_alone},
+                          Case{{{"f0_min", "4000"}}, 16000.0f, min_alone}}) {
         FloatRing in, out;
         fill_voiced(in, 100);
         CurveMap curves;
@@ -170,4 +175,49 @@ TEST(RunEstimationF0, TheBoundsThemselvesAreAccepted) {
         run_estimation_f0(in, out, curves, c.options, c.fs);
         EXPECT_EQ(out.count, 3 * c.frames);
     }
+}
+
+TEST(RunEstimationF0, RangeBoundsThatAreNotFiniteAreRefusedByName) {
+    for (const char* key : {"f0_min", "f0_max"}) {
+        for (const char* text : {"nan", "inf", "-inf"}) {
+            FloatRing in, out;
+            fill_voiced(in, 1000);
+            CurveMap curves;
+            try {
+                run_estimation_f0(in, out, curves, {{key, text}}, 16000.0f);
+                ADD_FAILURE() << key << "=" << text << " accepted";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(std::string(key) + ": ", 0), 0u) << e.what();
+            }
+        }
+    }
+}
+
+TEST(RunEstimationF0, TooManyFramesAreRefusedOnTheCountAlone) {
+    // A result holds at most 715827882 frames of 3 values. A window of 9 with
+    // a hop of 1 and the pre-pad of 4 gives n - 4 frames; at 300 Hz the
+    // defaults are a window of 12 (pad 5) and a hop of 1, n - 6 frames.
+    const std::string hop =
+        "timestep: the hop is too short for the input: it gives more frames than the result can hold (at most "
+        "715827882); raise timestep, or split the input.";
+    const std::string default_hop =
+        "fs: the default hop (5 ms) gives more frames than the result can hold (at most 715827882); give "
+        "timestep, or split the input.";
+    const F0Params given = read_f0_params({{"winlen", "9"}, {"timestep", "1"}}, 16000.0f);
+    const F0Params defaulted = read_f0_params({}, 300.0f);
+    EXPECT_NO_THROW(check_f0_frame_count(715827886, given));
+    EXPECT_NO_THROW(check_f0_frame_count(715827888, defaulted));
+    struct Case { int64_t n; const F0Params& params; const std::string& text; };
+    for (const Case& c : {Case{715827887, given, hop}, Case{716000000, given, hop}, Case{2147483647, given, hop},
+                          Case{715827889, defaulted, default_hop}}) {
+        try {
+            check_f0_frame_count(c.n, c.params);
+            ADD_FAILURE() << c.n << " accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+    }
+    // A hop past the window: a frame each window length.
+    const F0Params wide = read_f0_params({{"winlen", "9"}, {"timestep", "10"}, {"first_frame_at_t0", "0"}}, 16000.0f);
+    EXPECT_NO_THROW(check_f0_frame_count(2147483647, wide));
 }

@@ -125,6 +125,21 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
          "f0_min: the lowest F0 must be below the highest (f0_max)."},
         {"f0 range empty", {{"f0_min", "300"}, {"f0_max", "300"}}, {}, kFs,
          "f0_min: the lowest F0 must be below the highest (f0_max)."},
+        {"f0_max alone", {{"f0_max", "27"}}, {}, kFs,
+         "f0_max: the highest F0 must be above the lowest (f0_min, 27.5 Hz by default)."},
+        {"f0_min alone", {{"f0_min", "4000"}}, {}, kFs,
+         "f0_min: the lowest F0 must be below the highest (f0_max, 3520 Hz by default)."},
+        {"esf underflowing to 0", {{"esf", "1e-50"}}, {}, kFs, "esf: the envelope scale factor must be above 0."},
+        {"ts_ffb above 2^22", {{"ts_ffb", "4194305"}}, {}, kFs,
+         "ts_ffb: the refill must be a finite number of at most 2^22 (4194304) frames per hop."},
+        {"phase_rand_std above 1e36", {{"phase_rand_std", "3e38"}}, {}, kFs,
+         "phase_rand_std: the standard deviation must be a finite number of at most 1e36 half-turns."},
+        {"winlen_inner with the default hop", {{"winlen_inner", "16384"}}, {}, 1000.0f,
+         "winlen_inner: the inner segment is too long for the default hop (5 ms): frame^2 / hop must not exceed "
+         "2^26 samples; lower winlen_inner, psf_max or psfs, or give timestep."},
+        {"winlen_inner with a given hop", {{"winlen_inner", "16384"}, {"timestep", "5"}}, {}, 1000.0f,
+         "timestep: the hop is too short for the frame (frame^2 / hop must not exceed 2^26 samples); raise "
+         "timestep or lower psf_max, psfs or winlen_inner."},
         {"set_f0 nan", {{"set_f0", "nan"}}, {}, kFs, "set_f0"},
         {"set_f0 inf", {{"set_f0", "inf"}}, {}, kFs, "set_f0"},
         {"es_it_max 0", {{"es_it_max", "0"}}, {}, kFs, "es_it_max"},
@@ -145,6 +160,49 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
         const Curves curves(c.curves);
         const std::string text = refusal(in, c.options, curves.map, c.fs);
         EXPECT_EQ(text.rfind(c.names, 0), 0u) << c.name << ": " << text;
+    }
+}
+
+TEST(RunTransform, EveryRealOptionRefusesValuesThatAreNotFinite) {
+    FloatRing in;
+    fill_voiced(in, 1600, 0.1f);
+    // ts_bdi and ts_bdm are read only with a stretch.
+    const OptionMap stretch{{"tsf", "0.5"}};
+    for (const char* key : {"f0_min", "f0_max", "psf_max", "ts_bdi", "ts_bdm", "tsf", "esf", "psf",
+                            "ps_lowpass_slope", "set_f0", "ts_bdt", "ts_ffb", "clipper_knee",
+                            "phase_rand_transition_low", "phase_rand_transition_high", "phase_rand_std"}) {
+        for (const char* value : {"nan", "inf", "-inf"}) {
+            OptionMap options = std::string(key).rfind("ts_bd", 0) == 0 ? stretch : OptionMap{};
+            options[key] = value;
+            const std::string text = refusal(in, options, {});
+            EXPECT_EQ(text.rfind(std::string(key) + ": ", 0), 0u) << key << "=" << value << ": " << text;
+        }
+    }
+}
+
+TEST(RunTransform, ValuesBelowTheSmallestNormalFloatAreReadAsTheyRound) {
+    // 1e-45 and 1e-40 read as denormals above 0, and act like any small value.
+    FloatRing in;
+    fill_voiced(in, 1600, 0.1f);
+    for (const char* key : {"esf", "psf", "f0_min", "psf_max", "clipper_knee", "phase_rand_std"}) {
+        for (const char* value : {"1e-45", "1e-40"}) {
+            FloatRing out;
+            run_transform(in, out, nullptr, {}, {{key, value}, {"psf", "2"}}, kFs);
+            ASSERT_EQ(out.count, 1600) << key;
+            for (int32_t i = 0; i < out.count; ++i) ASSERT_TRUE(std::isfinite(out.at(i))) << key << "=" << value;
+        }
+    }
+}
+
+TEST(RunTransform, RefillAndPhaseSpreadAtTheirBoundsRun) {
+    FloatRing in;
+    fill_voiced(in, 1600, 0.1f);
+    for (const OptionMap& o : {OptionMap{{"ts_bdt", "0.05"}, {"ts_ffb", "4194304"}},
+                               OptionMap{{"psf", "2"}, {"phase_rand_std", "1e36"}}}) {
+        FloatRing out;
+        run_transform(in, out, nullptr, {}, o, kFs);
+        ASSERT_EQ(out.count, 1600);
+        for (int32_t i = 0; i < out.count; ++i) ASSERT_TRUE(std::isfinite(out.at(i)));
     }
 }
 

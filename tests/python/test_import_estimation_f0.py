@@ -1,4 +1,6 @@
 import math
+import re
+import resource
 
 import numpy as np
 import pytest
@@ -109,7 +111,13 @@ def test_f0_range_options_reach_the_analyser():
         ({"f0_max": "nan"}, ValueError, "^f0_max"),
         ({"f0_min": 400, "f0_max": 300}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max\)\.$"),
         ({"f0_min": 300, "f0_max": 300}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max\)\.$"),
-        ({"f0_max": 20}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max\)\.$"),
+        # One bound given: the text blames it and names the other's default.
+        ({"f0_max": 27}, ValueError, r"^f0_max: the highest F0 must be above the lowest \(f0_min, 27\.5 Hz by default\)\.$"),
+        ({"f0_min": 4000}, ValueError, r"^f0_min: the lowest F0 must be below the highest \(f0_max, 3520 Hz by default\)\.$"),
+        ({"f0_min": "inf"}, ValueError, "^f0_min: "),
+        ({"f0_min": "-inf"}, ValueError, "^f0_min: "),
+        ({"f0_max": "inf"}, ValueError, "^f0_max: "),
+        ({"f0_min": "1e-50"}, ValueError, "^f0_min: "),  # reads as 0
     ],
 )
 def test_option_errors(options, exc, text):
@@ -123,6 +131,20 @@ def test_bad_sample_rates_raise_value_error(fs):
         sdk.import_estimation_f0(np.zeros(1000, np.float32), fs)
     with pytest.raises(ValueError, match="^fs"):
         sdk.import_estimation_f0(np.zeros(1000, np.float32), fs, winlen=640)
+
+
+def test_too_many_frames_are_refused_before_the_input_is_copied():
+    # 716 million samples without the memory: a zero-stride view, which the
+    # conversion reads by its strides. A copy would take 2.9 GB.
+    x = np.lib.stride_tricks.as_strided(np.zeros(1, np.float32), shape=(716_000_000,), strides=(0,), writeable=True)
+    text = ("timestep: the hop is too short for the input: it gives more frames than the result can hold "
+            "(at most 715827882); raise timestep, or split the input.")
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    with pytest.raises(ValueError, match="^" + re.escape(text) + "$"):
+        sdk.import_estimation_f0(x, FS, winlen=9, timestep=1)
+    with pytest.raises(ValueError, match=r"^fs: the default hop \(5 ms\) gives more frames"):
+        sdk.import_estimation_f0(x, 300.0)  # default hop of 1 sample
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before < 100_000  # KiB
 
 
 def test_default_window_too_short_for_a_low_rate_names_fs():

@@ -271,12 +271,56 @@ def test_failures_leave_no_curve_buffer_behind(tone):
         (FS, {}, {"esf": 0}, "esf"),
         (FS, {}, {"esf": -1}, "esf"),
         (FS, {}, {"f0_min": 400, "f0_max": 300}, "f0_min"),
-        (FS, {}, {"f0_max": 20}, "f0_min"),  # below the default f0_min
+        (FS, {}, {"f0_max": 20}, "f0_max"),  # below the default f0_min
+        (FS, {}, {"f0_min": 4000}, "f0_min"),  # above the default f0_max
+        (FS, {}, {"esf": "1e-50"}, "esf"),  # reads as 0
     ],
 )
 def test_values_the_transform_cannot_use_are_refused(tone, fs, curves, options, name):
     with pytest.raises(ValueError, match="^" + name + ":"):
         sdk.import_transform(tone, fs, curves, **options)
+
+
+REAL_OPTIONS = ["f0_min", "f0_max", "psf_max", "ts_bdi", "ts_bdm", "tsf", "esf", "psf", "ps_lowpass_slope", "set_f0",
+                "ts_bdt", "ts_ffb", "clipper_knee", "phase_rand_transition_low", "phase_rand_transition_high",
+                "phase_rand_std"]
+
+
+@pytest.mark.parametrize("value", ["nan", "inf", "-inf", float("nan"), float("inf"), float("-inf")])
+@pytest.mark.parametrize("key", REAL_OPTIONS)
+def test_real_options_that_are_not_finite_are_refused_by_name(tone, key, value):
+    # ts_bdi and ts_bdm are read only with a stretch; a pitch rise lets the
+    # phase randomisation act.
+    options = {"tsf": 0.5, "psf": 2}
+    options[key] = value
+    with pytest.raises(ValueError, match="^" + key + ": "):
+        run(tone, **options)
+
+
+def test_a_phase_spread_beyond_1e36_is_refused(tone):
+    with pytest.raises(ValueError, match=r"^phase_rand_std: .* at most 1e36 half-turns\.$"):
+        run(tone, psf=2, phase_rand_std=3e38)
+    y, _ = run(tone, psf=2, phase_rand_std=1e36)
+    assert np.all(np.isfinite(y))
+
+
+def test_refill_beyond_the_queue_is_refused(tone):
+    text = "ts_ffb: the refill must be a finite number of at most 2^22 (4194304) frames per hop."
+    with pytest.raises(ValueError, match="^" + re.escape(text) + "$"):
+        run(tone, ts_bdt=1, ts_ffb=2e7)
+    y, _ = run(tone, ts_bdt=0.05, ts_ffb=2**22)
+    assert len(y) == len(tone)
+
+
+@pytest.mark.parametrize("value", ["1e-45", "1e-40", "-1e-45"])
+def test_values_below_the_smallest_normal_float_are_read_as_they_round(tone, value):
+    # A denormal above 0 is an envelope scale like any small one; -1e-45 is
+    # below 0 and refused by the same check as -1.
+    if value.startswith("-"):
+        with pytest.raises(ValueError, match="^esf: the envelope scale factor must be above 0"):
+            run(tone, esf=value)
+    else:
+        assert np.array_equal(run(tone, esf=value)[0], run(tone, esf=1e-37)[0])
 
 
 @pytest.mark.parametrize(

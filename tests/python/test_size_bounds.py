@@ -151,6 +151,10 @@ def test_a_long_lengthening_stretch_says_what_is_too_long():
                                                "1638400 Hz; give winlen."),
         (lambda: f0(200.0), "fs: the default window (40 ms) needs a sample rate of at least 225 Hz; "
                             "give winlen and timestep."),
+        # A window given beside the defaulted hop: the text names the window.
+        (lambda: sdk.import_transform(np.zeros(1000, np.float32), 1000.0, {}, winlen_inner=16384),
+         "winlen_inner: the inner segment is too long for the default hop (5 ms): frame^2 / hop must not exceed "
+         "2^26 samples; lower winlen_inner, psf_max or psfs, or give timestep."),
         # A queue duration says its bound.
         (lambda: transform(FS, tsf=1, ts_bdm=1e6), "ts_bdm: the duration is too long: it must be at most 2^22 hops "
                                                    "(20971.52 s at the default 5 ms hop)."),

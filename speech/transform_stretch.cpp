@@ -42,12 +42,14 @@ void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
 
     // The refill acts while the stretch in force is exactly 0: the stretch
     // value itself, or, following a map beside a constant stretch, the two
-    // rates multiplied. Hops of hold-back granted but not yet applied count
-    // as queued frames.
-    const bool at_rest = follow_stretch_map && stretch_map.constant_rate != 1.0
-                             ? stretch_to_rate(tsf) * static_cast<float>(stretch_map.constant_rate) == 1.0f
-                             : tsf == 0.0f;
-    const bool refill = ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() + refill_owed && at_rest;
+    // rates multiplied to exactly 1. Hops of hold-back granted but not yet
+    // applied count as queued frames.
+    auto at_rest = [&] {
+        if (follow_stretch_map && stretch_map.constant_rate != 1.0)
+            return stretch_to_rate(tsf) * static_cast<float>(stretch_map.constant_rate) == 1.0f;
+        return tsf == 0.0f;
+    };
+    const bool refill = ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() + refill_owed && at_rest();
     if (follow_stretch_map) {
         // The refill grants whole hops of hold-back, as many as the queue
         // would gain by repeating frames, up to the backlog target, and

@@ -16,6 +16,11 @@ For each case (a two-point tsfs ramp, or a curve beside the constant "tsf"):
 The mapped time: between two curve points the playback rate (1/(1 + x) for a
 stretch value x >= 0, 1 - x below 0) moves linearly in output time from one
 point's rate to the next's; a constant "tsf" beside the curve multiplies it.
+- calls beside a followed map against a reference call (without a map, or
+  with the curve of the product rate): 16 bursts every 0.25 s from 0.125 s,
+  named by their amplitudes (0.15, 0.3, 0.6 in turn); a burst is kept when
+  the call has a burst of the same name within 12 ms of where the reference
+  puts it; the worst error is over the kept bursts.
 
 Run: python bench/stretch_markers.py BUILD_DIR [BUILD_DIR ...]
      (each directory holds a built sdk_python3_module*.so, e.g. build/python)
@@ -42,6 +47,27 @@ CASES = {
     "ramp 0 -> 1 (4 s), tsf -0.5": ([0.0, 4.0], [0.0, 1.0], -0.5),
     "ramp 1 -> -0.5, tsf 1": ([0.0, 2.0], [1.0, -0.5], 1.0),
 }
+
+
+# name -> ((tsfs times, tsfs values, options), (reference times, values, options)); no times: no curve.
+REFERENCE_CASES = {
+    "refill 3 beside rates that cancel": (([0.0], [1.0], {"tsf": -1, "ts_bdt": 0.2, "ts_ffb": 3}),
+                                          (None, None, {"ts_bdt": 0.2, "ts_ffb": 3})),
+    "refill 0.5 beside rates that cancel": (([0.0], [1.0], {"tsf": -1, "ts_bdt": 0.2, "ts_ffb": 0.5}),
+                                            (None, None, {"ts_bdt": 0.2, "ts_ffb": 0.5})),
+    "refill 3 beside [0, 1]/[0, 0], tsf 0.001": (([0.0, 1.0], [0.0, 0.0], {"tsf": 0.001, "ts_bdt": 0.2, "ts_ffb": 3}),
+                                                 (None, None, {"tsf": 0.001, "ts_bdt": 0.2, "ts_ffb": 3})),
+    "refill 50 beside [0, 1]/[0, 0], tsf 0.001": (([0.0, 1.0], [0.0, 0.0], {"tsf": 0.001, "ts_bdt": 0.2, "ts_ffb": 50}),
+                                                  (None, None, {"tsf": 0.001, "ts_bdt": 0.2, "ts_ffb": 50})),
+    "refill beside [0]/[0], tsf 1": (([0.0], [0.0], {"tsf": 1, "ts_bdt": 0.5, "ts_ffb": 1}),
+                                     (None, None, {"tsf": 1, "ts_bdt": 0.5, "ts_ffb": 1})),
+    "[0]/[999], tsf -999": (([0.0], [999.0], {"tsf": -999}), (None, None, {})),
+    "[0, 2]/[-0.5, -0.5], tsf 1, start kept": (([0.0, 2.0], [-0.5, -0.5], {"tsf": 1, "ts_skip_start": False}),
+                                               ([0.0, 2.0], [1 / 3, 1 / 3], {"ts_skip_start": False})),
+    "value -FLT_MAX": (([0.0, 1.0, 2.0, 4.0], [0.0, -3.4028235e38, 0.0, 0.0], {}),
+                       ([0.0, 1.0, 2.0, 4.0], [0.0, -3.4e38, 0.0, 0.0], {})),
+}
+NAMED_LEVELS = (0.15, 0.3, 0.6)
 
 
 def rate(x):
@@ -105,6 +131,50 @@ def tone_levels(y, freqs, n=256, hop=32):
     return 2.0 * np.abs(frames @ basis).max(axis=0) / w.sum()
 
 
+def named_bursts():
+    x = 0.001 * np.random.default_rng(7).standard_normal(int(DURATION * FS))
+    for k, c in enumerate(np.arange(0.125, DURATION - 0.05, 0.25)):
+        burst = ramped_tone(1000.0, 0.04, NAMED_LEVELS[k % 3])
+        start = int(round(c * FS)) - len(burst) // 2
+        x[start:start + len(burst)] += burst
+    return x.astype(np.float32)
+
+
+def find_named(y):
+    """(centre in s, name) of each stretch whose 5 ms RMS reaches 0.05; name -1 when its level matches none."""
+    e = rms(y)
+    above = np.flatnonzero(e >= 0.05)
+    found = []
+    for part in np.split(above, np.flatnonzero(np.diff(above) > 1) + 1) if len(above) else []:
+        seg = e[part]
+        top = seg >= 0.5 * seg.max()
+        centre = (part[top] @ seg[top]) / seg[top].sum() / FS
+        names = [k for k, a in enumerate(NAMED_LEVELS) if a / np.sqrt(2) / 1.2 < seg.max() < a / np.sqrt(2) * 1.2]
+        found.append((centre, names[0] if names else -1))
+    return found
+
+
+def run_call(sdk, x, times, values, options):
+    curves = {} if times is None else {"tsfs_ts": np.array(times, np.float32), "tsfs_vs": np.array(values, np.float32)}
+    return sdk.import_transform(x, FS, curves, **options)[0]
+
+
+def measure_references(sdk):
+    x = named_bursts()
+    result = {}
+    for name, (call, reference) in REFERENCE_CASES.items():
+        want = find_named(run_call(sdk, x, *reference))
+        got = find_named(run_call(sdk, x, *call))
+        kept, worst = 0, 0.0
+        for centre, burst in want:
+            near = [abs(c - centre) for c, b in got if b == burst and abs(c - centre) <= TOLERANCE]
+            if near:
+                kept += 1
+                worst = max(worst, min(near))
+        result[name] = {"kept": kept, "of": len(want), "found": len(got), "worst_ms": 1000.0 * worst}
+    return result
+
+
 def measure(sdk):
     x = tone_bursts()
     level = rms(x)[np.round(BURSTS * FS).astype(int)]
@@ -131,6 +201,7 @@ def measure(sdk):
         lost = int(np.sum(tone_levels(ty, freqs) < 0.5 * tone_ref))
         result[name] = {"found": int(found), "worst_ms": 1000.0 * float(worst), "lost": lost}
     result["clicks"] = click_losses(sdk)
+    result["references"] = measure_references(sdk)
     return result
 
 
@@ -165,6 +236,16 @@ def main(dirs):
     for tsf in next(iter(rows.values()))["clicks"]:
         cells = [f"{r['clicks'][tsf]:.0%} of clicks below 1/10 of their level" for r in rows.values()]
         print(f"| tsf {tsf} | " + " | ".join(cells) + " |")
+    print()
+    print("named bursts against the reference call's")
+    print("| case | " + " | ".join(f"{d}: kept / reference's / found / worst error" for d in dirs) + " |")
+    print("|---|" + "---|" * len(dirs))
+    for name in REFERENCE_CASES:
+        cells = []
+        for r in rows.values():
+            c = r["references"][name]
+            cells.append(f"{c['kept']} / {c['of']} / {c['found']} / {c['worst_ms']:.1f} ms")
+        print(f"| {name} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

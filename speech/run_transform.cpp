@@ -79,6 +79,8 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     record.ts_bdm = length.ts_bdm;
     record.ts_bdi_given = options.count("ts_bdi") != 0;
     record.ts_bdm_given = options.count("ts_bdm") != 0;
+    record.stretch_key = length.derived_from;
+    record.curve_past_input = length.curve_past_input;
 
     read_option(options, "ts_skip_start", record.ts_skip_start);
 

@@ -1,5 +1,7 @@
 #include "speech/stretch_to_rate.h"
 
+#include <cfloat>
+
 float stretch_to_rate(float x) {
     float f = 1.0f;
     if (x > 0.0f) {
@@ -7,5 +9,7 @@ float stretch_to_rate(float x) {
     } else if (x < 0.0f) {
         f = 1.0f / (1.0f - x);
     }
-    return 1.0f / f;
+    const float rate = 1.0f / f;
+    // Within two ulps of -FLT_MAX, f is a denormal whose reciprocal overflows.
+    return rate <= FLT_MAX ? rate : FLT_MAX;
 }

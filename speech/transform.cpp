@@ -56,16 +56,49 @@ void fill_inner_window(FloatBuffer& window, int32_t offset, int32_t n) {
     }
 }
 
+// The bounds a stretch's sizes can pass: the queue's 2^22 hops, the
+// queue's 2^31 samples, and the 2^31 samples of everything a call reserves.
+enum class StretchBound { QueueHops, QueueSamples, Reservation };
+
+// Text for a stretch too long for one call. It names the setting the queue
+// sizes were derived from ("tsf" or "tsfs"); a tsfs curve that reaches past
+// the input's end sets the output length by its extent, which splitting the
+// input does not shorten, so it is named for that. Without a stretch setting
+// the text names none.
+std::string stretch_too_long(const TransformParams& params, StretchBound bound) {
+    const char* needs = bound == StretchBound::QueueHops
+                            ? "a frame queue of more than 2^22 hops (20971.52 s at the default 5 ms hop)"
+                        : bound == StretchBound::QueueSamples
+                            ? "a frame queue of more than 2^31 samples (8 GiB)"
+                            : "more than 2^31 samples (8 GiB) for its output, padding and frame queue";
+    if (params.curve_past_input)
+        return std::string("tsfs: the curve reaches past the input's end and needs ") + needs +
+               "; end the curve nearer the input's end: splitting the input does not shorten the curve.";
+    if (params.stretch_key != nullptr)
+        return std::string(params.stretch_key) + ": the time stretch needs " + needs +
+               "; split the input into shorter calls.";
+    return bound == StretchBound::Reservation
+               ? "The time stretch is too long for one call: its output, padding and frame queue would exceed 2^31 "
+                 "samples (8 GiB); split the input into shorter calls."
+               : "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); "
+                 "split the input into shorter calls.";
+}
+
 // Frames needed to cover a duration in seconds, rounded up; refuses a value
-// that is negative, not finite or beyond the 32-bit range.
-int32_t frames_for(float seconds, float fs, int32_t hop, const char* option) {
+// that is negative, not finite or beyond 2^22 hops, naming the option when
+// the caller gave it, else the stretch setting it was derived from.
+int32_t frames_for(float seconds, float fs, int32_t hop, const char* option, bool given,
+                   const TransformParams& params) {
     if (!(seconds >= 0.0f) || !std::isfinite(seconds))
         refuse(std::string(option) + ": the duration must be a finite number of seconds >= 0.");
     // Single precision, as the operation computes its own frame counts.
     const float frames = std::ceil((seconds * fs) / static_cast<float>(hop));
-    if (!(frames <= static_cast<float>(kMaxQueueFrames)))
+    if (!(frames <= static_cast<float>(kMaxQueueFrames))) {
+        if (!given && params.stretch_key != nullptr)
+            refuse(stretch_too_long(params, StretchBound::QueueHops));
         refuse(std::string(option) +
                ": the duration is too long: it must be at most 2^22 hops (20971.52 s at the default 5 ms hop).");
+    }
     return static_cast<int32_t>(frames);
 }
 
@@ -123,13 +156,12 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
 // backlog (ts_bdi) or the room (ts_bdm) when the caller set them, else the
 // stretch they were derived from. (The default room of 1 s stays below 2^31
 // samples: the frame is at least 0.04 fs and frame^2 / hop at most 2^26.)
-const char* queue_too_long(const TransformParams& params, bool backlog_larger) {
+std::string queue_too_long(const TransformParams& params, bool backlog_larger) {
     if (backlog_larger && params.ts_bdi_given)
         return "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB).";
     if (!backlog_larger && params.ts_bdm_given)
         return "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).";
-    return "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); "
-           "split the input into shorter calls.";
+    return stretch_too_long(params, StretchBound::QueueSamples);
 }
 
 void make_buffer(FloatBuffer& b, int32_t n) {
@@ -182,13 +214,12 @@ void Transform::setup(TransformParams& params) {
     const int32_t wl = frame_length(params, h, w2, lag_range, analysis_len);
 
     // Queue: the backlog a speed-up needs and the room a slow-down needs.
-    const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi");
-    const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm"), 1);
+    const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi", params.ts_bdi_given, params);
+    const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm", params.ts_bdm_given, params), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
-        refuse("The time stretch is too long for one call: its output, padding and frame queue would exceed "
-               "2^31 samples (8 GiB); split the input into shorter calls.");
+        refuse(stretch_too_long(params, StretchBound::Reservation));
 
     // Frame engine: window length and hop written back; the queue latency is
     // discarded at the start and made up at the end when asked.

@@ -77,6 +77,8 @@ public:
     FloatBuffer landing_times;      // beside a constant stretch: output time (s) where each tsfs point lands
     StretchMap stretch_map;         // reads (tsf_input_times, time_map, tsf_values)
     int64_t map_delay = 0;          // samples the refill has held the output back
+    int64_t refill_owed = 0;        // hops of hold-back the refill has granted but not yet applied
+    double refill_pace = 0.0;       // fraction of a hop of granted hold-back that is due to be applied
     float hf_limit_width = -1.0f;
     FloatBuffer segment;            // G
     FloatBuffer out_segment;        // S

@@ -14,6 +14,8 @@ struct TransformParams : FramerParams {
     float ts_bdm = 1.0f;         // seconds of frames the queue can hold beyond that backlog
     bool ts_bdi_given = true;    // false when ts_bdi was derived from the stretch
     bool ts_bdm_given = true;    // false when ts_bdm was derived from the stretch or kept its default
+    const char* stretch_key = nullptr;  // "tsf" or "tsfs": the setting a derived ts_bdi and ts_bdm come from
+    bool curve_past_input = false;      // the tsfs curve reaches past the input's end: its extent sets the output length
     bool ts_skip_start = true;   // discard the queue latency so the output starts in time
     float f0_min = 27.5f;        // F0 search range of the pitch analyser, Hz
     float f0_max = 3520.0f;

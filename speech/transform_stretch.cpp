@@ -2,6 +2,7 @@
 // and the set-up of a queue that follows a stretch curve's map.
 #include <cmath>
 
+#include "speech/stretch_to_rate.h"
 #include "speech/transform.h"
 
 void Transform::follow_stretch_curve(const FloatBuffer& curve_times, float beside_rate) {
@@ -39,15 +40,44 @@ void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
     if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
     if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));
 
-    const bool refill = ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() && tsf == 0.0f;
+    // The refill acts while the stretch in force is exactly 0: the stretch
+    // value itself, or, following a map beside a constant stretch, the two
+    // rates multiplied to exactly 1. Hops of hold-back granted but not yet
+    // applied count as queued frames.
+    auto at_rest = [&] {
+        if (follow_stretch_map && stretch_map.constant_rate != 1.0)
+            return stretch_to_rate(tsf) * static_cast<float>(stretch_map.constant_rate) == 1.0f;
+        return tsf == 0.0f;
+    };
+    const bool refill = ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() + refill_owed && at_rest();
     if (follow_stretch_map) {
-        // The refill holds the output back by whole hops.
+        // The refill grants whole hops of hold-back, as many as the queue
+        // would gain by repeating frames, up to the backlog target, and
+        // applies them at ts_ffb / (1 + ts_ffb) hop per call (the front is
+        // repeated meanwhile): the output plays at the refill's stretch until
+        // the backlog is built, and granted and queued together grow as the
+        // queue does without a map.
         if (refill) {
             stretch_acc += ts_ffb;
-            while (stretch_acc >= 1.0f) {
-                map_delay += hop;
-                stretch_acc -= 1.0f;
+            if (stretch_acc >= 1.0f) {
+                const int64_t shortfall = int64_t{ts_bdt_frames} - fifo.frame_count() - refill_owed;
+                const float whole = std::floor(stretch_acc);
+                const int64_t hops = whole < static_cast<float>(shortfall) ? static_cast<int64_t>(whole) : shortfall;
+                refill_owed += hops;
+                stretch_acc -= static_cast<float>(hops);
+                if (stretch_acc >= 1.0f) stretch_acc = std::isfinite(stretch_acc) ? std::fmod(stretch_acc, 1.0f) : 0.0f;
             }
+        }
+        if (refill_owed > 0) {
+            const double pace = static_cast<double>(ts_ffb) / (1.0 + static_cast<double>(ts_ffb));
+            refill_pace += std::isfinite(pace) ? pace : 1.0;
+            if (refill_pace >= 1.0) {
+                map_delay += hop;
+                --refill_owed;
+                refill_pace -= 1.0;
+            }
+        } else {
+            refill_pace = 0.0;
         }
         // Frame k of the engine holds the input about time k x hop / fs and
         // the queue holds frames front .. newest. Drop the front while its

@@ -152,6 +152,15 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
         {"set_f0s lengths", {}, CurveList{{"set_f0s_ts", {0.0f, 0.1f}}, {"set_f0s_vs", {100.0f}}}, kFs,
          "set_f0s"},
         {"set_f0s inf", {}, CurveList{{"set_f0s_ts", {0.0f}}, {"set_f0s_vs", {INFINITY}}}, kFs, "set_f0s"},
+        // Queue sizes derived from a stretch name it (0.1 s of input).
+        {"tsf past the queue's hops", {{"tsf", "1e6"}}, {}, kFs,
+         "tsf: the time stretch needs a frame queue of more than 2^22 hops"},
+        {"tsf past the queue's samples", {{"tsf", "1e5"}}, {}, kFs,
+         "tsf: the time stretch needs a frame queue of more than 2^31 samples"},
+        {"tsfs past the queue's samples", {}, CurveList{{"tsfs_ts", {0.0f}}, {"tsfs_vs", {1e5f}}}, kFs,
+         "tsfs: the time stretch needs a frame queue of more than 2^31 samples"},
+        {"tsfs leaving no output", {}, CurveList{{"tsfs_ts", {-2.0f, 0.0f}}, {"tsfs_vs", {3.0f, 0.0f}}}, kFs,
+         "tsfs: the curve leaves no output"},
         {"psfs against tsfs", {},
          CurveList{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f, 0.0f}}, {"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f}}},
          kFs, "psfs"},
@@ -217,8 +226,9 @@ TEST(RunTransform, CurveFarPastTheInputsEndIsRefusedBeforeTheOutputIsReserved) {
         ADD_FAILURE() << "accepted";
     } catch (const std::invalid_argument& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "The time stretch is too long for one call: its output, padding and frame queue would exceed 2^31 "
-                  "samples (8 GiB); split the input into shorter calls.");
+                  "tsfs: the curve reaches past the input's end and needs more than 2^31 samples (8 GiB) for its "
+                  "output, padding and frame queue; end the curve nearer the input's end: splitting the input does "
+                  "not shorten the curve.");
     }
     EXPECT_EQ(out.capacity, 0);
 }

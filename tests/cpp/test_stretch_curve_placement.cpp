@@ -66,25 +66,27 @@ double expected_output_time(const StretchCase& c, double u) {
     return (mapped + (u - c.times[n - 1]) / rate(c.values[n - 1])) / beside;
 }
 
-std::vector<double> burst_centres() {
+std::vector<double> burst_centres(double first = kFirstBurst, double every = kBurstEvery) {
     std::vector<double> c;
-    for (double t = kFirstBurst; t < kDuration - 0.05; t += kBurstEvery) c.push_back(t);
+    for (int k = 0; first + k * every < kDuration - 0.05; ++k) c.push_back(first + k * every);
     return c;
 }
 
-// Low noise with a 1 kHz burst of 40 ms (5 ms ramps, amplitude 0.5) every 0.2 s.
-void fill_burst_train(FloatRing& r) {
+// Low noise with a 1 kHz burst of 40 ms (5 ms ramps) at each centre, burst k
+// of amplitude amplitudes[k % amplitudes.size()].
+void fill_burst_train(FloatRing& r, const std::vector<double>& centres, const std::vector<double>& amplitudes) {
     const int n = static_cast<int>(kDuration * kFs);
     std::mt19937 gen(7);
     std::normal_distribution<double> normal(0.0, 0.001);
     std::vector<double> x(static_cast<size_t>(n));
     for (double& v : x) v = normal(gen);
     const int len = static_cast<int>(kBurstLength * kFs);
-    for (double c : burst_centres()) {
-        const int start = static_cast<int>(std::lround(c * kFs)) - len / 2;
+    for (size_t k = 0; k < centres.size(); ++k) {
+        const double amplitude = amplitudes[k % amplitudes.size()];
+        const int start = static_cast<int>(std::lround(centres[k] * kFs)) - len / 2;
         for (int i = 0; i < len; ++i) {
             const double ramp = std::min({1.0, i / (0.005 * kFs), (len - 1 - i) / (0.005 * kFs)});
-            x[static_cast<size_t>(start + i)] += 0.5 * ramp * std::sin(2 * kPi * 1000.0 * i / kFs);
+            x[static_cast<size_t>(start + i)] += amplitude * ramp * std::sin(2 * kPi * 1000.0 * i / kFs);
         }
     }
     r.reset(n);
@@ -94,27 +96,46 @@ void fill_burst_train(FloatRing& r) {
     }
 }
 
-// The burst train, made once for all cases.
+// The burst train (amplitude 0.5 every 0.2 s), made once for all cases.
 const FloatRing& burst_train() {
     static FloatRing r;
-    if (r.count == 0) fill_burst_train(r);
+    if (r.count == 0) fill_burst_train(r, burst_centres(), {0.5});
     return r;
 }
 
-std::vector<float> stretch(const FloatRing& in, const StretchCase& c) {
+// Bursts whose amplitude names them: every 0.25 s from 0.125 s, amplitudes
+// 0.15, 0.3 and 0.6 in turn, so that a burst in its neighbour's place, or
+// two places on, shows by its level.
+const std::vector<double> kNamedAmplitudes{0.15, 0.3, 0.6};
+
+const FloatRing& named_burst_train() {
+    static FloatRing r;
+    if (r.count == 0) fill_burst_train(r, burst_centres(0.125, 0.25), kNamedAmplitudes);
+    return r;
+}
+
+// The output of run_transform with a tsfs curve (none when times is empty)
+// and options.
+std::vector<float> stretch(const FloatRing& in, const std::vector<float>& curve_times,
+                           const std::vector<float>& curve_values, const OptionMap& options) {
     FloatBuffer times, values;
-    times.reset(static_cast<int32_t>(c.times.size()));
-    times.append(c.times.data(), times.capacity);
-    values.reset(static_cast<int32_t>(c.values.size()));
-    values.append(c.values.data(), values.capacity);
-    const CurveMap curves{{"tsfs_ts", &times}, {"tsfs_vs", &values}};
-    OptionMap options;
-    if (c.tsf) options["tsf"] = std::to_string(*c.tsf);
+    times.reset(static_cast<int32_t>(curve_times.size()));
+    times.append(curve_times.data(), times.capacity);
+    values.reset(static_cast<int32_t>(curve_values.size()));
+    values.append(curve_values.data(), values.capacity);
+    CurveMap curves;
+    if (!curve_times.empty()) curves = CurveMap{{"tsfs_ts", &times}, {"tsfs_vs", &values}};
     FloatRing out;
     run_transform(in, out, nullptr, curves, options, kFs);
     std::vector<float> y(static_cast<size_t>(out.count));
     for (int32_t i = 0; i < out.count; ++i) y[static_cast<size_t>(i)] = out.at(i);
     return y;
+}
+
+std::vector<float> stretch(const FloatRing& in, const StretchCase& c) {
+    OptionMap options;
+    if (c.tsf) options["tsf"] = std::to_string(*c.tsf);
+    return stretch(in, c.times, c.values, options);
 }
 
 // RMS over 5 ms around each sample.
@@ -204,6 +225,134 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"tsf -0.5 beside a ramp 0 to 1", {0.0f, 4.0f}, {0.0f, 1.0f}, -0.5f},
         StretchCase{"tsf 1 beside a ramp 1 to -0.5", {0.0f, 2.0f}, {1.0f, -0.5f}, 1.0f}),
     [](const ::testing::TestParamInfo<StretchCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+namespace {
+
+// One call: a tsfs curve (none when times is empty) and options.
+struct Call {
+    std::vector<float> times, values;
+    OptionMap options;
+};
+
+struct ReferenceCase {
+    const char* name;
+    Call call;
+    Call reference;  // a call without a map, or with a curve of the rate the call's frames follow
+    size_t bursts;   // bursts the reference keeps
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
+struct Burst {
+    double centre;  // s: the centre of the part above half its peak
+    int name;       // index of the amplitude that its level matches, -1 for none
+};
+
+// The bursts of an output: stretches whose 5 ms RMS reaches 0.05 (a third of
+// the weakest burst's), each named by the amplitude its peak RMS lies within
+// 20 % of.
+std::vector<Burst> find_bursts(const std::vector<float>& y) {
+    const std::vector<double> env = rms(y);
+    std::vector<Burst> found;
+    size_t i = 0;
+    while (i < env.size()) {
+        if (env[i] < 0.05) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < env.size() && env[end] >= 0.05) ++end;
+        const double peak = *std::max_element(env.begin() + static_cast<long>(i), env.begin() + static_cast<long>(end));
+        double weight = 0.0, sum = 0.0;
+        for (size_t j = i; j < end; ++j) {
+            if (env[j] >= 0.5 * peak) {
+                weight += env[j];
+                sum += env[j] * static_cast<double>(j);
+            }
+        }
+        int name = -1;
+        for (size_t k = 0; k < kNamedAmplitudes.size(); ++k) {
+            const double level = kNamedAmplitudes[k] / std::sqrt(2.0);
+            if (peak > level / 1.2 && peak < level * 1.2) name = static_cast<int>(k);
+        }
+        found.push_back({sum / weight / kFs, name});
+        i = end;
+    }
+    return found;
+}
+
+class StretchBesideAMap : public ::testing::TestWithParam<ReferenceCase> {};
+
+}  // namespace
+
+TEST_P(StretchBesideAMap, EveryBurstLandsWhereItsReferencePutsIt) {
+    const ReferenceCase& c = GetParam();
+    const FloatRing& in = named_burst_train();
+    const std::vector<float> y = stretch(in, c.call.times, c.call.values, c.call.options);
+    const std::vector<float> ref = stretch(in, c.reference.times, c.reference.values, c.reference.options);
+    EXPECT_EQ(y.size(), ref.size());
+    const std::vector<Burst> expected = find_bursts(ref);
+    const std::vector<Burst> got = find_bursts(y);
+    ASSERT_EQ(expected.size(), c.bursts);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE("burst " + std::to_string(k) + " of the reference, at " + std::to_string(expected[k].centre) + " s");
+        EXPECT_NE(expected[k].name, -1);
+        EXPECT_EQ(got[k].name, expected[k].name);
+        EXPECT_NEAR(got[k].centre, expected[k].centre, kTolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marked, StretchBesideAMap,
+    ::testing::Values(
+        // Rates that cancel (a curve at 1 beside tsf -1) leave the stretch in
+        // force at 0, so the refill acts as it does without any stretch: it
+        // plays at its own stretch until the queue holds ts_bdt, 0.2 s.
+        ReferenceCase{"refill 0.5 beside rates that cancel",
+                      {{0.0f}, {1.0f}, {{"tsf", "-1"}, {"ts_bdt", "0.2"}, {"ts_ffb", "0.5"}}},
+                      {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "0.5"}}}, 15},
+        ReferenceCase{"refill 1 beside rates that cancel",
+                      {{0.0f}, {1.0f}, {{"tsf", "-1"}, {"ts_bdt", "0.2"}, {"ts_ffb", "1"}}},
+                      {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "1"}}}, 15},
+        ReferenceCase{"refill 3 beside rates that cancel",
+                      {{0.0f}, {1.0f}, {{"tsf", "-1"}, {"ts_bdt", "0.2"}, {"ts_ffb", "3"}}},
+                      {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "3"}}}, 15},
+        // A larger increment builds the same backlog sooner: without a map
+        // its repeats overshoot it by up to ts_ffb - 1 frames, beside a map
+        // the hold-back stops at it, as ts_ffb 3 (which divides it) does.
+        ReferenceCase{"refill 50 beside rates that cancel",
+                      {{0.0f}, {1.0f}, {{"tsf", "-1"}, {"ts_bdt", "0.2"}, {"ts_ffb", "50"}}},
+                      {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "3"}}}, 15},
+        // Beside tsf 0.001 the stretch in force is not 0: no refill, with or
+        // without the curve at 0.
+        ReferenceCase{"refill 3 beside a curve at 0 and tsf 0.001",
+                      {{0.0f, 1.0f}, {0.0f, 0.0f}, {{"tsf", "0.001"}, {"ts_bdt", "0.2"}, {"ts_ffb", "3"}}},
+                      {{}, {}, {{"tsf", "0.001"}, {"ts_bdt", "0.2"}, {"ts_ffb", "3"}}}, 16},
+        ReferenceCase{"refill 50 beside a curve at 0 and tsf 0.001",
+                      {{0.0f, 1.0f}, {0.0f, 0.0f}, {{"tsf", "0.001"}, {"ts_bdt", "0.2"}, {"ts_ffb", "50"}}},
+                      {{}, {}, {{"tsf", "0.001"}, {"ts_bdt", "0.2"}, {"ts_ffb", "50"}}}, 16},
+        ReferenceCase{"refill beside the no-op curve and tsf 1",
+                      {{0.0f}, {0.0f}, {{"tsf", "1"}, {"ts_bdt", "0.5"}, {"ts_ffb", "1"}}},
+                      {{}, {}, {{"tsf", "1"}, {"ts_bdt", "0.5"}, {"ts_ffb", "1"}}}, 16},
+        // Rates that cancel cost what no stretch costs.
+        ReferenceCase{"curve 999 beside tsf -999", {{0.0f}, {999.0f}, {{"tsf", "-999"}}}, {{}, {}, {}}, 16},
+        // Every combined rate a slow-down (1.5 x 1/2): no backlog is kept from
+        // the curve's own speed-up, also with the start latency kept.
+        ReferenceCase{"speeding curve beside a slowing tsf, start kept",
+                      {{0.0f, 2.0f}, {-0.5f, -0.5f}, {{"tsf", "1"}, {"ts_skip_start", "false"}}},
+                      {{0.0f, 2.0f}, {1.0f / 3.0f, 1.0f / 3.0f}, {{"ts_skip_start", "false"}}}, 16},
+        // A value whose rate would overflow single precision speeds through
+        // its segments as the largest finite value does.
+        ReferenceCase{"stretch value -FLT_MAX",
+                      {{0.0f, 1.0f, 2.0f, 4.0f}, {0.0f, -3.4028235e38f, 0.0f, 0.0f}, {}},
+                      {{0.0f, 1.0f, 2.0f, 4.0f}, {0.0f, -3.4e38f, 0.0f, 0.0f}, {}}, 8}),
+    [](const ::testing::TestParamInfo<ReferenceCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -3,6 +3,9 @@
 // beside the curve.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "speech/transform.h"
@@ -73,22 +76,26 @@ struct RampCase {
 };
 
 // The index of the input frame taken by each call of the frame hook, over
-// 12 s of frames whose samples hold their own index (the first 4 s of input
-// come out within them in every case below).
-std::vector<int> frames_taken(const RampCase& c) {
+// the given seconds (12 s: the first 4 s of input come out within them in
+// every ramp below) of frames whose samples hold their own index; backlog is
+// ts_bdi (2 s: room for the speed-ups), edit sets option members after the
+// set-up.
+std::vector<int> frames_taken(const RampCase& c, double seconds = 12.0, float backlog = 2.0f,
+                              const std::function<void(Transform&)>& edit = {}) {
     TransformParams p(16000.0f);
     fill(p.tsfs_ts, c.times);
     fill(p.tsfs_vs, c.values);
     p.tsf_rate = c.tsf_rate;
-    p.ts_bdi = 2.0f;   // room for the speed-ups
+    p.ts_bdi = backlog;
     p.ts_bdm = 20.0f;  // and for the slow-downs
     Transform t;
     t.setup(p);
+    if (edit) edit(t);
     FloatBuffer frame;
     frame.reset(t.window.len);
     frame.len = t.window.len;
     std::vector<int> taken;
-    for (int k = 0; k < 12 * 16000 / t.hop; ++k) {
+    for (int k = 0; k < static_cast<int>(seconds * 16000 / t.hop); ++k) {
         frame.fill(static_cast<float>(k + 1));
         t.process_frame(frame, t.processed, t.flags, int64_t{k} * t.hop);
         t.flags.first = false;
@@ -114,6 +121,41 @@ TEST(StretchFollowing, QueueNeverGoesBackAndALengtheningRampNeverSkipsAFrame) {
             ASSERT_GE(step, 0) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
             if (c.only_lengthens) {
                 ASSERT_LE(step, 1) << "values " << c.values[0] << " to " << c.values.back() << ", call " << i;
+            }
+        }
+    }
+}
+
+TEST(StretchFollowing, RefillBesideAMapHoldsBackToItsTargetWhateverTheIncrement) {
+    // A curve at 0 for its first 5 s, followed through its map, and a refill
+    // below 40 queued frames: whatever the increment, the output is held back
+    // until the queue holds 40 frames (39 behind the newest, which the queue
+    // also holds, as it does without a map), never further, and each call's
+    // work stays bounded: increments from 2^24 up, where adding 1 to a float
+    // changes nothing, included. Without a map (a curve at 0 throughout) the
+    // repeats stop when the queue is full.
+    const RampCase followed{{0.0f, 5.0f, 6.0f}, {0.0f, 0.0f, 1.0f}, 1.0f, true};
+    const RampCase counted{{0.0f}, {0.0f}, 1.0f, true};
+    for (const float increment : {0.5f, 3.0f, 50.0f, 4194304.0f, 16777216.0f, 2e7f, 1e30f,
+                                  std::numeric_limits<float>::infinity()}) {
+        for (const RampCase* c : {&followed, &counted}) {
+            int room = 0;
+            const std::vector<int> taken = frames_taken(*c, 2.0, 0.0f, [&](Transform& t) {
+                t.ts_ffb = increment;
+                t.ts_bdt_frames = 40;
+                room = t.fifo.max_frames;
+            });
+            const int most = c == &followed ? 39 : room;
+            int held = 0;
+            for (size_t k = 0; k < taken.size(); ++k) {
+                held = static_cast<int>(k) + 1 - taken[k];
+                ASSERT_LE(held, most) << "increment " << increment << ", call " << k;
+                if (k > 0) {
+                    ASSERT_GE(taken[k], taken[k - 1]) << "increment " << increment << ", call " << k;
+                }
+            }
+            if (c == &followed) {
+                EXPECT_EQ(held, 39) << "increment " << increment;
             }
         }
     }

@@ -111,9 +111,12 @@ TEST_F(FrameFixture, VaryingCurveKeepsTheNewestFrameWhenTheQueueIsFull) {
 }
 
 TEST(TransformFrame, VaryingCurveAtZeroQueuesAsNoStretchDoes) {
-    // Where the curve reads 0 (its first 5 s) the queue behaves as without
-    // any stretch, with and without a refill of 0.5 below 10 queued frames.
-    auto counts = [](bool curve, float refill) {
+    // Where the curve reads 0 (its first 5 s) the frames taken are those
+    // taken without any stretch, with and without a refill: the refill plays
+    // at its own stretch in both until 10 frames are held back (the queue
+    // without a map holds repeats, the one following the map repeats its
+    // front, so the frame taken may differ by one between them).
+    auto taken = [](bool curve, float refill) {
         TransformParams p(16000.0f);
         if (curve) {
             const float times[] = {0.0f, 5.0f, 6.0f}, values[] = {0.0f, 0.0f, 1.0f};
@@ -130,19 +133,23 @@ TEST(TransformFrame, VaryingCurveAtZeroQueuesAsNoStretchDoes) {
         FloatBuffer frame;
         frame.reset(t.window.len);
         frame.len = t.window.len;
-        frame.fill(0.1f);
-        std::vector<int32_t> queued;
-        for (int k = 0; k < 40; ++k) {
+        std::vector<int> index;
+        for (int k = 0; k < 60; ++k) {
+            frame.fill(static_cast<float>(k));
             t.process_frame(frame, t.processed, t.flags, int64_t{k} * t.hop);
             t.flags.first = false;
-            queued.push_back(t.fifo.frame_count());
+            index.push_back(static_cast<int>(t.fifo_frame.data[0]));
         }
-        return queued;
+        return index;
     };
-    for (const float refill : {0.0f, 0.5f}) {
-        const std::vector<int32_t> plain = counts(false, refill);
-        EXPECT_EQ(counts(true, refill), plain) << refill;
-        EXPECT_EQ(plain.back(), refill > 0.0f ? 9 : 0) << refill;
+    for (const float refill : {0.0f, 0.5f, 1.0f, 3.0f}) {
+        const std::vector<int> plain = taken(false, refill);
+        const std::vector<int> mapped = taken(true, refill);
+        for (size_t k = 0; k < plain.size(); ++k) ASSERT_NEAR(mapped[k], plain[k], 1) << "refill " << refill << ", call " << k;
+        // Held back until 10 frames are queued (the newest among them), or
+        // not at all.
+        EXPECT_EQ(59 - plain.back(), refill > 0.0f ? 9 : 0) << refill;
+        EXPECT_EQ(59 - mapped.back(), refill > 0.0f ? 9 : 0) << refill;
     }
 }
 

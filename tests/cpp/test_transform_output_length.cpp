@@ -60,10 +60,21 @@ TEST(TransformOutputLength, TableAt16kHz) {
         {"ts_bdm given", {}, {}, {{"tsf", "1"}, {"ts_bdm", "3.5"}}, 16000, 32000, 16000, 32000, 0.0f, 3.5f},
         {"unread without stretch", {}, {}, {{"ts_bdi", "x"}, {"ts_bdm", "y"}}, 16000, 16000, 0, 16000, 0.0f, 1.0f},
         // The constant stretch continues from the curve's length, truncating.
-        // The frames follow both rates multiplied: 1/2 x 1.5 needs no backlog.
-        {"tsfs then tsf", {0.0f, 1.0f}, {1.0f, 1.0f}, {{"tsf", "-0.5"}}, 16000, 21333, 16000, 21333, 0.0f, 2.0f},
+        // The frames follow both rates multiplied: 1/2 x 1.5 = 3/4 needs no
+        // backlog, and the padding and the room are those of the output.
+        {"tsfs then tsf", {0.0f, 1.0f}, {1.0f, 1.0f}, {{"tsf", "-0.5"}}, 16000, 21333, 5333, 21333, 0.0f, 1.3333125f},
         // Rate 2 by the curve and 2 by tsf: the backlog of rate 4, D - D/4.
         {"tsfs then tsf, both faster", {0.5f}, {-1.0f}, {{"tsf", "-1"}}, 16000, 4000, 0, 16000, 0.75f, 1.0f},
+        // Rates that cancel cost what no stretch costs: no padding, no
+        // backlog and the default room, though the curve alone would take
+        // a thousand times the input.
+        {"tsfs and tsf cancel", {0.0f}, {999.0f}, {{"tsf", "-999"}}, 16000, 16000, 0, 16000, 0.0f, 1.0f},
+        // A lengthening curve beside a faster tsf: every combined rate is 2,
+        // so the backlog is that of rate 2 and the room the default.
+        {"tsfs slower, tsf faster", {0.0f}, {1.0f}, {{"tsf", "-3"}}, 16000, 8000, 0, 16000, 0.5f, 1.0f},
+        // A shortening curve beside a slower tsf: every combined rate is 3/4,
+        // a slow-down, so no backlog is kept from the curve.
+        {"tsfs faster, tsf slower", {0.0f, 2.0f}, {-0.5f, -0.5f}, {{"tsf", "1"}}, 48000, 64000, 16000, 64000, 0.0f, 4.0f},
         {"tsf 0", {}, {}, {{"tsf", "0"}}, 16000, 16000, 0, 16000, 0.0f, 1.0f},
     };
     for (const Case& c : cases) {
@@ -81,6 +92,29 @@ TEST(TransformOutputLength, TableAt16kHz) {
     }
 }
 
+TEST(TransformOutputLength, CurvesThatLeaveOutputAndCurvesSizedBesideTsf) {
+    // A curve that starts before time 0 but maps the input's end after it is
+    // kept (2 s, times [-1, 1], values [3, 0]: 0.2 s, rounded up). An empty input gives an
+    // empty output where its end maps to 0.
+    Curves before;
+    before.add("tsfs_ts", {-1.0f, 1.0f});
+    before.add("tsfs_vs", {3.0f, 0.0f});
+    EXPECT_EQ(transform_output_length(32000, 16000.0f, {}, before.map).length, 3201);
+    Curves zero;
+    zero.add("tsfs_ts", {0.0f});
+    zero.add("tsfs_vs", {0.0f});
+    EXPECT_EQ(transform_output_length(0, 16000.0f, {}, zero.map).length, 0);
+    // A curve whose own length leaves the 32-bit range, beside a tsf that
+    // cancels it: 200 s of input at rate 1/1000 and 1000.
+    Curves slow;
+    slow.add("tsfs_ts", {0.0f});
+    slow.add("tsfs_vs", {999.0f});
+    const OutputLength r = transform_output_length(3200000, 16000.0f, {{"tsf", "-999"}}, slow.map);
+    EXPECT_EQ(r.length, 3200000);
+    EXPECT_EQ(r.padding, 0);
+    EXPECT_EQ(r.capacity, 3200000);
+}
+
 TEST(TransformOutputLength, OptionsAreReadInStepOrder) {
     Curves curves;
     curves.add("tsfs_ts", {0.0f});
@@ -92,6 +126,7 @@ TEST(TransformOutputLength, OptionsAreReadInStepOrder) {
 }
 
 TEST(TransformOutputLength, RefusesWhatItCannotCompute) {
+    const char* kNoOutput = "tsfs: the curve leaves no output: its map sends the input's end to or before output time 0.";
     struct Refusal { const char* name; OptionMap options; std::vector<std::pair<std::string, std::vector<float>>> curves; const char* names; };
     const Refusal refusals[] = {
         {"infinite tsf", {{"tsf", "inf"}}, {}, "tsf"},
@@ -105,6 +140,15 @@ TEST(TransformOutputLength, RefusesWhatItCannotCompute) {
         {"nan time", {}, {{"tsfs_ts", {NAN}}, {"tsfs_vs", {1.0f}}}, "tsfs_ts: the times must be finite numbers."},
         {"infinite time", {}, {{"tsfs_ts", {0.0f, INFINITY}}, {"tsfs_vs", {1.0f, 1.0f}}},
          "tsfs_ts: the times must be finite numbers."},
+        // Maps that send the input's end (1 s) before output time 0.
+        {"no output, slow before 0", {}, {{"tsfs_ts", {-2.0f, 0.0f}}, {"tsfs_vs", {3.0f, 0.0f}}}, kNoOutput},
+        {"no output, room given", {{"ts_bdm", "1"}}, {{"tsfs_ts", {-2.0f, 0.0f}}, {"tsfs_vs", {3.0f, 0.0f}}},
+         kNoOutput},
+        {"no output, fast at the end", {}, {{"tsfs_ts", {-2.0f, 0.0f}}, {"tsfs_vs", {0.0f, -3.0f}}}, kNoOutput},
+        {"no output, tsf beside", {{"tsf", "1"}}, {{"tsfs_ts", {-2.0f, 0.0f}}, {"tsfs_vs", {3.0f, 0.0f}}}, kNoOutput},
+        // The curve's own length is out of range, and so is the product.
+        {"huge curve beside tsf", {{"tsf", "1"}}, {{"tsfs_ts", {1.0f}}, {"tsfs_vs", {1e30f}}}, "tsfs"},
+        {"huge tsf beside a curve", {{"tsf", "1e30"}}, {{"tsfs_ts", {1.0f}}, {"tsfs_vs", {1.0f}}}, "tsf"},
     };
     for (const Refusal& r : refusals) {
         Curves curves;

@@ -330,22 +330,31 @@ TEST(TransformSetup, TheBoundsThemselvesAreAccepted) {
 
 TEST(TransformSetup, DurationsBeyondTwoToThe22HopsAreRefusedWithTheBound) {
     const std::string tail = ": the duration is too long: it must be at most 2^22 hops (20971.52 s at the default 5 ms hop).";
-    struct Case { float fs, ts_bdi, ts_bdm; const char* option; };
+    struct Case { float fs, ts_bdi, ts_bdm; const char* option; const char* derived_from; };
     const Case cases[] = {
-        {16000.0f, 1.0e6f, 1.0f, "ts_bdi"},
-        {16000.0f, 0.0f, 1.0e6f, "ts_bdm"},
-        {1000.0f, 0.0f, 20972.0f, "ts_bdm"},
+        {16000.0f, 1.0e6f, 1.0f, "ts_bdi", nullptr},
+        {16000.0f, 0.0f, 1.0e6f, "ts_bdm", nullptr},
+        {1000.0f, 0.0f, 20972.0f, "ts_bdm", nullptr},
+        // Sizes the caller did not give name the stretch they came from.
+        {16000.0f, 1.0e6f, 1.0f, "tsf", "tsf"},
+        {16000.0f, 0.0f, 1.0e6f, "tsfs", "tsfs"},
     };
     for (const Case& c : cases) {
         TransformParams p(c.fs);
         p.ts_bdi = c.ts_bdi;
         p.ts_bdm = c.ts_bdm;
+        p.stretch_key = c.derived_from;
+        p.ts_bdi_given = p.ts_bdm_given = c.derived_from == nullptr;
         Transform t;
         try {
             t.setup(p);
             ADD_FAILURE() << c.option;
         } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(e.what(), c.option + tail);
+            EXPECT_EQ(e.what(), std::string(c.option) +
+                                    (c.derived_from == nullptr
+                                         ? tail
+                                         : ": the time stretch needs a frame queue of more than 2^22 hops (20971.52 s "
+                                           "at the default 5 ms hop); split the input into shorter calls."));
         }
     }
     // 2^22 hops of 5 ms, the bound itself, pass this test; at 16 kHz the queue
@@ -368,14 +377,32 @@ TEST(TransformSetup, QueueBeyondTwoToThe31SamplesNamesItsCause) {
     const std::string stretch =
         "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); split the "
         "input into shorter calls.";
-    struct Case { float ts_bdi, ts_bdm; bool bdi_given, bdm_given; const std::string& text; };
+    const std::string tsf = "tsf: the time stretch needs a frame queue of more than 2^31 samples (8 GiB); split the "
+                            "input into shorter calls.";
+    const std::string tsfs = "tsfs: the time stretch needs a frame queue of more than 2^31 samples (8 GiB); split "
+                             "the input into shorter calls.";
+    const std::string extent = "tsfs: the curve reaches past the input's end and needs a frame queue of more than "
+                               "2^31 samples (8 GiB); end the curve nearer the input's end: splitting the input does "
+                               "not shorten the curve.";
+    struct Case {
+        float ts_bdi, ts_bdm;
+        bool bdi_given, bdm_given;
+        const char* key;  // the stretch setting the sizes were derived from
+        bool past_input;
+        const std::string& text;
+    };
     // At 16 kHz a frame of 1287 samples every 80: 2^31 samples are 8343 s of frames.
     const Case cases[] = {
-        {9000.0f, 1.0f, true, false, backlog},
-        {0.0f, 9000.0f, false, true, room},
-        {9000.0f, 1.0f, false, false, stretch},   // a long speed-up
-        {0.0f, 9000.0f, false, false, stretch},   // a long slow-down
-        {3000.0f, 6000.0f, false, true, room},    // the larger part names the cause
+        {9000.0f, 1.0f, true, false, nullptr, false, backlog},
+        {0.0f, 9000.0f, false, true, nullptr, false, room},
+        {9000.0f, 1.0f, false, false, nullptr, false, stretch},   // a long speed-up
+        {0.0f, 9000.0f, false, false, nullptr, false, stretch},   // a long slow-down
+        {3000.0f, 6000.0f, false, true, nullptr, false, room},    // the larger part names the cause
+        {0.0f, 9000.0f, false, false, "tsf", false, tsf},         // derived from the settings named
+        {9000.0f, 1.0f, false, false, "tsfs", false, tsfs},
+        {0.0f, 9000.0f, false, false, "tsfs", true, extent},      // a curve far past the input's end
+        {0.0f, 9000.0f, false, false, "tsf", true, extent},       // beside tsf too
+        {0.0f, 9000.0f, false, true, "tsf", true, room},          // but a given size names itself
     };
     for (const Case& c : cases) {
         TransformParams p(16000.0f);
@@ -383,6 +410,8 @@ TEST(TransformSetup, QueueBeyondTwoToThe31SamplesNamesItsCause) {
         p.ts_bdm = c.ts_bdm;
         p.ts_bdi_given = c.bdi_given;
         p.ts_bdm_given = c.bdm_given;
+        p.stretch_key = c.key;
+        p.curve_past_input = c.past_input;
         Transform t;
         try {
             t.setup(p);

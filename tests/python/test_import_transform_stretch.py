@@ -1,6 +1,7 @@
 """import_transform time stretch through the Python surface: curve times that
-are refused, a call too long to reserve, and where tone-burst markers land
-with a tsfs curve beside "tsf"."""
+are refused, stretches too long to reserve or leaving no output and the
+settings their texts name, the refill beside a curve, and where tone-burst
+markers land with a tsfs curve beside "tsf"."""
 import numpy as np
 import pytest
 
@@ -51,15 +52,53 @@ def test_equal_neighbouring_times_write_a_step(tone):
     assert len(y) == 5600
 
 
-def test_a_curve_far_past_the_inputs_end_is_refused_before_reserving_anything():
-    # 64 samples and one tsfs point at 1e5 s: 1.6e9 samples of output and as
-    # many of zero padding, beyond 2^31 samples.
+NO_OUTPUT = "tsfs: the curve leaves no output: its map sends the input's end to or before output time 0."
+QUEUE_HOPS = "a frame queue of more than 2^22 hops (20971.52 s at the default 5 ms hop)"
+QUEUE_SAMPLES = "a frame queue of more than 2^31 samples (8 GiB)"
+RESERVATION = "more than 2^31 samples (8 GiB) for its output, padding and frame queue"
+
+
+@pytest.mark.parametrize(
+    "seconds, curves, options, text",
+    [
+        # The queue's sizes derived from tsf name tsf (ts_bdi and ts_bdm were
+        # not given).
+        (1.0, {}, {"tsf": 1e5}, f"tsf: the time stretch needs {QUEUE_HOPS}; split the input into shorter calls."),
+        (300.0, {}, {"tsf": 99}, f"tsf: the time stretch needs {QUEUE_HOPS}; split the input into shorter calls."),
+        (1.0, {}, {"tsf": 2e4}, f"tsf: the time stretch needs {QUEUE_SAMPLES}; split the input into shorter calls."),
+        # Given, they name themselves.
+        (1.0, {}, {"tsf": 1, "ts_bdm": 9000}, "ts_bdm: the queue room is too long: the frame queue would exceed "
+                                              "2^31 samples (8 GiB)."),
+        # Curves whose map sends the input's end before output time 0.
+        (1.0, {"tsfs_ts": f32(-2.0, 0.0), "tsfs_vs": f32(3.0, 0.0)}, {}, NO_OUTPUT),
+        (1.0, {"tsfs_ts": f32(-2.0, 0.0), "tsfs_vs": f32(3.0, 0.0)}, {"ts_bdm": 1}, NO_OUTPUT),
+        (1.0, {"tsfs_ts": f32(-2.0, 0.0), "tsfs_vs": f32(0.0, -3.0)}, {}, NO_OUTPUT),
+        # 64 samples and one tsfs point at 1e5 s: 1.6e9 samples of output and
+        # as many of zero padding. The curve's extent, not the input, makes
+        # the output that long.
+        (64 / FS, {"tsfs_ts": f32(1e5), "tsfs_vs": f32(0.0)}, {},
+         f"tsfs: the curve reaches past the input's end and needs {RESERVATION}; end the curve nearer the input's "
+         "end: splitting the input does not shorten the curve."),
+    ],
+)
+def test_a_stretch_too_long_or_leaving_no_output_names_its_setting(seconds, curves, options, text):
+    x = np.zeros(int(round(seconds * FS)), np.float32)
     with pytest.raises(ValueError) as error:
-        sdk.import_transform(np.zeros(64, np.float32), FS, {"tsfs_ts": f32(1e5), "tsfs_vs": f32(0.0)})
-    assert str(error.value) == (
-        "The time stretch is too long for one call: its output, padding and frame queue would exceed "
-        "2^31 samples (8 GiB); split the input into shorter calls."
-    )
+        sdk.import_transform(x, FS, curves, **options)
+    assert str(error.value) == text
+
+
+def test_refill_beside_a_map_with_a_huge_increment_builds_the_backlog_and_stops():
+    # 1 s of a 150 Hz sine, a curve from 0 (where the refill acts) to 1: every
+    # increment that reaches the backlog of ts_bdt = 1 s in one call gives the
+    # same output, held back by that backlog and no further, in bounded work
+    # per call.
+    x = (0.3 * np.sin(2 * np.pi * 150 * np.arange(int(FS)) / FS)).astype(np.float32)
+    curves = {"tsfs_ts": f32(0.0, 1.0), "tsfs_vs": f32(0.0, 1.0)}
+    outputs = [sdk.import_transform(x, FS, curves, ts_bdt=1, ts_ffb=v)[0] for v in (1000, 4e6, 2 ** 22)]
+    assert len(outputs[0]) == 21334
+    for y in outputs[1:]:
+        np.testing.assert_array_equal(y, outputs[0])
 
 
 def bursts(seconds, every=0.2):

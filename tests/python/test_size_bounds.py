@@ -36,7 +36,7 @@ TR_FLUSH = (
     "raise timestep or lower psf_max, psfs or winlen_inner."
 )
 TR_QUEUE = (
-    "The time stretch is too long for one call: its frame queue would exceed 2^31 samples (8 GiB); "
+    "tsf: the time stretch needs a frame queue of more than 2^31 samples (8 GiB); "
     "split the input into shorter calls."
 )
 

@@ -54,6 +54,8 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     read_option(options, "timestep", record.timestep);
     read_option(options, "f0_min", record.f0_min);
     read_option(options, "f0_max", record.f0_max);
+    record.f0_min_given = options.count("f0_min") != 0;
+    record.f0_max_given = options.count("f0_max") != 0;
 
     if (times_count(curves, "psfs_ts") >= 1) {
         copy_curve(curves, "psfs_ts", record.psfs_ts);

@@ -207,7 +207,7 @@ void Transform::setup(TransformParams& params) {
     const float limit = params.psf_max;
     if (!(limit > 0.0f) || !std::isfinite(limit))
         refuse("psf_max: the pitch ratio limit must be a finite number above 0.");
-    check_f0_range(params.f0_min, params.f0_max);
+    check_f0_range(params.f0_min, params.f0_max, params.f0_min_given, params.f0_max_given);
     const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
     const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);

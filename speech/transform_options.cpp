@@ -29,22 +29,6 @@ void require_finite(const std::optional<float>& value, const char* text) {
     if (value && !std::isfinite(*value)) throw std::invalid_argument(text);
 }
 
-// With one bound of the F0 range given, an empty range is that bound's fault;
-// the set-up, which checks the range with the rest of its record, cannot tell
-// a given bound from a default and names f0_min.
-void check_one_given_f0_bound(const OptionMap& options) {
-    const bool min_given = options.count("f0_min") != 0;
-    const bool max_given = options.count("f0_max") != 0;
-    if (min_given == max_given) return;
-    float f0_min = kDefaultF0Min;
-    float f0_max = kDefaultF0Max;
-    read_option(options, "f0_min", f0_min);
-    read_option(options, "f0_max", f0_max);
-    // Bounds that are not finite numbers above 0 are the set-up's to refuse.
-    const bool usable = f0_min > 0.0f && std::isfinite(f0_min) && f0_max > 0.0f && std::isfinite(f0_max);
-    if (usable) check_f0_range(f0_min, f0_max, min_given, max_given);
-}
-
 // ts_bdt in frames, (int)((v * fs) / hop) in single precision, at most cap.
 int32_t ts_bdt_frames(float seconds, float fs, int32_t hop, int32_t cap) {
     const float q = (seconds * fs) / static_cast<float>(hop);
@@ -105,7 +89,6 @@ TransformOptions read_transform_options(const OptionMap& options) {
                                     "half-turns.");
     if (const auto it = options.find("es_order_cst_f0"); it != options.end())
         p.es_order_cst_f0 = parse_bool_option(it->second);
-    check_one_given_f0_bound(options);
     return p;
 }
 

@@ -19,6 +19,8 @@ struct TransformParams : FramerParams {
     bool ts_skip_start = true;   // discard the queue latency so the output starts in time
     float f0_min = 27.5f;        // F0 search range of the pitch analyser, Hz
     float f0_max = 3520.0f;
+    bool f0_min_given = true;    // false when f0_min kept its default (the range texts then name f0_max)
+    bool f0_max_given = true;    // false when f0_max kept its default
     bool init_flag = true;       // not used by the set-up
     float tsf_rate = 1.0f;       // rate of the "tsf" option (1 when absent): a tsfs curve's frames follow it too
     int64_t reserved_beside_queue = 0;  // samples the call reserves beside the frame queue (output and padding)

@@ -1,12 +1,18 @@
 // Ceilings on the two spectral corrections of the transform (the envelope
-// correction and the band equalisation). Both are ratios whose divisor can be
-// near zero on tonal or sparse input (an envelope that dips far between
+// correction and the band equalisation), and bounds on what a resynthesised
+// segment brings to the output. Both corrections are ratios whose divisor can
+// be near zero on tonal or sparse input (an envelope that dips far between
 // partials, a band that processing emptied), and then they lift leakage or an
 // edge transient thousands of times. Each correction may lift a segment only
 // so far above the peak of the input frame it came from; beyond that its
 // gains are scaled down together, so the segment peaks exactly at the
 // ceiling. Speech-like signals stay below both but for rare frames (a clipped
 // voice, a target F0 far from the voice's own).
+//
+// The band ceiling weights the segment by the output window, which bounds
+// what reaches the output only where the overlap-added windows sum to about 2
+// (an inner segment of four hops or so); the output ceiling bounds it at every
+// framing.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +24,13 @@ constexpr float kEnvelopeCeiling = 3.1622777f;
 // are measured through a window that hides the segment's ends, so the gains
 // routinely lift content there that the output window hides again.
 constexpr float kBandCeiling = 1.8f;
+// The final segment may bring to the output at most 11.6 dB above the input
+// frame's peak, so the output stays within that at every framing (the
+// overlap-add averages the segments that overlap at each output sample). An
+// equalised segment is weighted by its reach (speech/output_reach.h): the
+// gains lift its ends, which bring little to the output. Any other segment
+// (eq off, or the first frame) is held by its own peak.
+constexpr float kOutputCeiling = 3.8f;
 
 // Output: the largest |x[i]|, i < n (0 when n is 0; NaN when a sample is NaN,
 // and then no ceiling acts).

@@ -12,7 +12,9 @@
 // The band ceiling weights the segment by the output window, which bounds
 // what reaches the output only where the overlap-added windows sum to about 2
 // (an inner segment of four hops or so); the output ceiling bounds it at every
-// framing.
+// framing. The energy ceiling keeps the equalisation from restoring energy
+// into a segment that does not hold it (a click that the lag alignment or the
+// pitch change moved out of the segment).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,10 @@ constexpr float kBandCeiling = 1.8f;
 // gains lift its ends, which bring little to the output. Any other segment
 // (eq off, or the first frame) is held by its own peak.
 constexpr float kOutputCeiling = 3.8f;
+// The equalised segment's energy, weighted by its share of the output, may be at
+// most 12 dB above the larger of its energy before equalisation and the input
+// frame's energy at the same place.
+constexpr float kEqualisedEnergyCeiling = 16.0f;
 
 // Output: the largest |x[i]|, i < n (0 when n is 0; NaN when a sample is NaN,
 // and then no ceiling acts).
@@ -45,3 +51,15 @@ float weighted_peak_level(const float* x, const float* w, int32_t n);
 // level becomes exactly that, and the result is true; otherwise x is
 // unchanged and the result is false.
 bool apply_ceiling(float* x, int32_t n, float level, float input_peak, float ceiling);
+
+// Output: the sum of (x[i] * w[i])^2, i < n, in single precision (sixteen
+// running sums, i modulo 16, added pairwise at the end; NaN when a product is
+// NaN).
+float weighted_energy(const float* x, const float* w, int32_t n);
+
+// Input: a segment x of n samples whose energy is `energy`, a reference
+// energy and the ceiling (a ratio of energies).
+// Output: when energy exceeds ceiling x reference, x is scaled so that its
+// energy becomes that, and the result is true; otherwise x is unchanged and
+// the result is false.
+bool apply_energy_ceiling(float* x, int32_t n, float energy, float reference, float ceiling);

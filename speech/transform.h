@@ -86,14 +86,17 @@ public:
     int64_t lag_failures = 0;
     int64_t lag_frames = 0;
     // How far each spectral correction may lift a segment above its input
-    // frame's peak and how far the final segment may reach the output above
-    // it (speech/correction_ceiling.h), and the frames in which each held it.
+    // frame's peak, how far the final segment may reach the output above it,
+    // and how far the equalisation may raise the segment's energy
+    // (speech/correction_ceiling.h); and the frames in which each held it.
     float envelope_ceiling = kEnvelopeCeiling;
     float band_ceiling = kBandCeiling;
     float output_ceiling = kOutputCeiling;
+    float equalised_energy_ceiling = kEqualisedEnergyCeiling;
     int64_t envelope_ceiling_frames = 0;
     int64_t band_ceiling_frames = 0;
     int64_t output_ceiling_frames = 0;
+    int64_t equalised_energy_ceiling_frames = 0;
     OutputReach output_reach;       // what each inner-segment position brings to the output
     bool eq = true;
     BandAnalyser bands;

@@ -187,6 +187,20 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
                 ++band_ceiling_frames;
                 window_level = -1.0f;
             }
+            // The gains may have restored energy into a segment that does not
+            // hold it, the input frame's energy lying elsewhere (a click that
+            // the lag alignment or the pitch change moved out of the segment).
+            const float* share = output_reach.share.data;
+            const float energy = weighted_energy(out_segment.data, share, w2);
+            const float before = weighted_energy(segment.data, share, w2);
+            if (energy > equalised_energy_ceiling * before) {
+                const float input = weighted_energy(fifo_frame.data + inner_offset, share, w2);
+                if (apply_energy_ceiling(out_segment.data, w2, energy, std::max(before, input),
+                                         equalised_energy_ceiling)) {
+                    ++equalised_energy_ceiling_frames;
+                    window_level = -1.0f;
+                }
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "speech/correction_ceiling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,33 @@ bool apply_ceiling(float* x, int32_t n, float level, float input_peak, float cei
     const float limit = ceiling * input_peak;
     if (!(level > limit)) return false;
     const float scale = limit / level;
+    for (int32_t i = 0; i < n; ++i) x[i] *= scale;
+    return true;
+}
+
+SDK_SCAN_CLONES float weighted_energy(const float* x, const float* w, int32_t n) {
+    constexpr int32_t kLanes = 16;
+    float sums[kLanes] = {};
+    int32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (int32_t j = 0; j < kLanes; ++j) {
+            const float v = x[i + j] * w[i + j];
+            sums[j] += v * v;
+        }
+    }
+    for (int32_t j = 0; i < n; ++i, ++j) {
+        const float v = x[i] * w[i];
+        sums[j] += v * v;
+    }
+    for (int32_t width = kLanes / 2; width > 0; width /= 2)
+        for (int32_t j = 0; j < width; ++j) sums[j] += sums[j + width];
+    return sums[0];
+}
+
+bool apply_energy_ceiling(float* x, int32_t n, float energy, float reference, float ceiling) {
+    const float limit = ceiling * reference;
+    if (!(energy > limit)) return false;
+    const float scale = std::sqrt(limit / energy);
     for (int32_t i = 0; i < n; ++i) x[i] *= scale;
     return true;
 }

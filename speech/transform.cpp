@@ -240,6 +240,7 @@ void Transform::setup(TransformParams& params) {
     // weights of the segments it adds.
     fill_inner_window(window, inner_offset, w2);
     find_window_support();
+    output_reach.configure(window.data + inner_offset, w2, h);
 
     // Analysis segment, centred, with the F0 estimator's window and table.
     analysis_fft_size = 2 * tarnwell::next_pow2(analysis_len);

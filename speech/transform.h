@@ -19,6 +19,7 @@
 #include "speech/band_analyser.h"
 #include "speech/correction_ceiling.h"
 #include "speech/normal_source.h"
+#include "speech/output_reach.h"
 
 class PitchAnalyser;
 class EnvelopeEstimator;
@@ -87,12 +88,18 @@ public:
     int64_t lag_failures = 0;
     int64_t lag_frames = 0;
     // How far each spectral correction may lift a segment above its input
-    // frame's peak (speech/correction_ceiling.h), and the frames in which it
-    // was held there.
+    // frame's peak, how far the final segment may reach the output above it,
+    // and how far the equalisation may raise the segment's energy
+    // (speech/correction_ceiling.h); and the frames in which each held it.
     float envelope_ceiling = kEnvelopeCeiling;
     float band_ceiling = kBandCeiling;
+    float output_ceiling = kOutputCeiling;
+    float equalised_energy_ceiling = kEqualisedEnergyCeiling;
     int64_t envelope_ceiling_frames = 0;
     int64_t band_ceiling_frames = 0;
+    int64_t output_ceiling_frames = 0;
+    int64_t equalised_energy_ceiling_frames = 0;
+    OutputReach output_reach;       // what each inner-segment position brings to the output
     bool eq = true;
     BandAnalyser bands;
     NormalSource normal;            // MT19937 seeded 5489 and its normal deviates

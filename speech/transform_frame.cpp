@@ -123,11 +123,11 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         resample(reference_from, reference_to);
     }
 
-    // The corrections are held to ceilings above the input frame's peak. The
-    // peak of the frame's inner segment is a lower bound of it: a segment
-    // within its ceiling over that is within it over the whole frame, whose
-    // peak is then not needed.
-    const float inner_peak = envelope_on || eq ? peak_level(fifo_frame.data + inner_offset, w2) : 0.0f;
+    // The corrections and the final segment are held to ceilings above the
+    // input frame's peak. The peak of the frame's inner segment is a lower
+    // bound of it: a segment within its ceiling over that is within it over
+    // the whole frame, whose peak is then not needed.
+    const float inner_peak = peak_level(fifo_frame.data + inner_offset, w2);
     float frame_peak = -1.0f;
     auto hold = [&](float* x, float level, float ceiling) {
         if (!(level > ceiling * inner_peak)) return false;
@@ -137,6 +137,8 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
     auto hold_envelope_correction = [&](FloatBuffer& x) {
         if (envelope_on && hold(x.data, peak_level(x.data, w2), envelope_ceiling)) ++envelope_ceiling_frames;
     };
+
+    float window_level = -1.0f;  // the final segment's largest |x[i] w[i]|, while it is known
 
     // Alignment and output.
     if (flags.first) {
@@ -180,10 +182,36 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         tarnwell::irfft(tarnwell::fft_backward_single, spectrum, out_segment, w2);
         if (eq) {
             const float* w = window.data + inner_offset;
-            if (hold(out_segment.data, weighted_peak_level(out_segment.data, w, w2), band_ceiling))
+            window_level = weighted_peak_level(out_segment.data, w, w2);
+            if (hold(out_segment.data, window_level, band_ceiling)) {
                 ++band_ceiling_frames;
+                window_level = -1.0f;
+            }
+            // The gains may have restored energy into a segment that does not
+            // hold it, the input frame's energy lying elsewhere (a click that
+            // the lag alignment or the pitch change moved out of the segment).
+            const float* share = output_reach.share.data;
+            const float energy = weighted_energy(out_segment.data, share, w2);
+            const float before = weighted_energy(segment.data, share, w2);
+            if (energy > equalised_energy_ceiling * before) {
+                const float input = weighted_energy(fifo_frame.data + inner_offset, share, w2);
+                if (apply_energy_ceiling(out_segment.data, w2, energy, std::max(before, input),
+                                         equalised_energy_ceiling)) {
+                    ++equalised_energy_ceiling_frames;
+                    window_level = -1.0f;
+                }
+            }
         }
     }
+
+    // What the segment brings to the output: an equalised segment weighted by
+    // its reach (the gains lift its ends, which bring little to the output),
+    // any other (eq off, or the first frame) by its own peak.
+    const float output_level =
+        eq && !flags.first
+            ? output_reach.level(out_segment.data, sample_counter / hop, window_level, output_ceiling * inner_peak)
+            : peak_level(out_segment.data, w2);
+    if (hold(out_segment.data, output_level, output_ceiling)) ++output_ceiling_frames;
 
     processed.len = wl;
     processed.fill(0.0f);

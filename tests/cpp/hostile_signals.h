@@ -1,7 +1,9 @@
 // Test signals on which the transform's spectral corrections misbehave when
 // left unbounded: clicks over digital silence, a sequence of pure tones, pure
-// sines, a voice that starts abruptly after digital silence; and a
-// speech-like signal on which they must not be held back.
+// sines, a voice that starts abruptly after digital silence, square and
+// sawtooth waves, a sweep, dense tone bursts, a voice that stops dead, click
+// trains and a lone click; and a speech-like signal on which they must not be
+// held back.
 #pragma once
 
 #include <algorithm>
@@ -115,10 +117,82 @@ inline std::vector<float> speech_like(float fs) {
     return x;
 }
 
+// A square wave of f0 Hz and amplitude amp (odd symmetric, starting at +amp), 0.3 s.
+inline std::vector<float> square(float fs, double f0, double amp) {
+    std::vector<float> x(static_cast<size_t>(samples(fs, 0.3)));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(std::fmod(f0 * static_cast<double>(i) / fs, 1.0) < 0.5 ? amp : -amp);
+    return x;
+}
+
+// A sawtooth of f0 Hz rising from -amp to amp, 0.3 s.
+inline std::vector<float> sawtooth(float fs, double f0, double amp) {
+    std::vector<float> x(static_cast<size_t>(samples(fs, 0.3)));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(amp * (2.0 * std::fmod(f0 * static_cast<double>(i) / fs, 1.0) - 1.0));
+    return x;
+}
+
+// A sine of amplitude 0.5 sweeping linearly from 50 Hz to 0.45 fs in 0.5 s.
+inline std::vector<float> sweep(float fs) {
+    const int n = samples(fs, 0.5);
+    const double top = 0.45 * fs, seconds = static_cast<double>(n) / fs;
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = i / static_cast<double>(fs);
+        const double phase = 2.0 * transform_test::kPi * (50.0 * t + (top - 50.0) * t * t / (2.0 * seconds));
+        x[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(phase));
+    }
+    return x;
+}
+
+// Back-to-back 20 ms tones of amplitude 0.5 from 400 to 6100 Hz (at most
+// 0.45 fs), each starting at phase 0, 0.3 s.
+inline std::vector<float> dense_tones(float fs) {
+    const double freqs[] = {400.0, 2500.0, 900.0, 5100.0, 1500.0, 3300.0, 700.0, 6100.0, 1200.0, 4200.0};
+    const int n = samples(fs, 0.02);
+    std::vector<float> x;
+    for (int k = 0; k < 15; ++k) {
+        const double f = std::min(freqs[k % 10], 0.45 * fs);
+        for (int i = 0; i < n; ++i) x.push_back(static_cast<float>(0.5 * std::sin(2.0 * transform_test::kPi * f * i / fs)));
+    }
+    return x;
+}
+
+// A steady 140 Hz vowel-like voice that stops dead into digital silence:
+// 0.15 s of each.
+inline std::vector<float> voice_into_silence(float fs) {
+    std::vector<float> x = transform_test::voiced(fs, samples(fs, 0.15), 140.0, 140.0);
+    x.resize(x.size() + static_cast<size_t>(samples(fs, 0.15)), 0.0f);
+    return x;
+}
+
+// Single-sample clicks of 0.8 at `rate` per second from time 0, over exact
+// zeros, 0.6 s.
+inline std::vector<float> impulse_train(float fs, double rate) {
+    std::vector<float> x(static_cast<size_t>(samples(fs, 0.6)), 0.0f);
+    const size_t step = static_cast<size_t>(samples(fs, 1.0 / rate));
+    for (size_t i = 0; i < x.size(); i += step) x[i] = 0.8f;
+    return x;
+}
+
+// One single-sample click of 0.8 after 0.3 s of digital silence, then 0.3 s more.
+inline std::vector<float> lone_click(float fs) {
+    std::vector<float> x(static_cast<size_t>(samples(fs, 0.6)), 0.0f);
+    x[static_cast<size_t>(samples(fs, 0.3))] = 0.8f;
+    return x;
+}
+
 inline float peak(const std::vector<float>& x) {
     float p = 0.0f;
     for (float v : x) p = std::fmax(p, std::fabs(v));
     return p;
+}
+
+inline double rms(const std::vector<float>& x) {
+    double e = 0.0;
+    for (float v : x) e += static_cast<double>(v) * v;
+    return std::sqrt(e / static_cast<double>(std::max<size_t>(x.size(), 1)));
 }
 
 }  // namespace hostile

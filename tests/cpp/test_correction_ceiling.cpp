@@ -73,6 +73,40 @@ TEST(CorrectionCeiling, ScalesASegmentDownToTheCeilingOnly) {
     }
 }
 
+TEST(CorrectionCeiling, WeightedEnergies) {
+    for (int32_t n : {0, 1, 15, 16, 37}) {
+        std::vector<float> x(static_cast<size_t>(n)), w(static_cast<size_t>(n));
+        double expected = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            x[static_cast<size_t>(i)] = 0.25f * static_cast<float>(i % 7) - 0.7f;
+            w[static_cast<size_t>(i)] = 1.0f / static_cast<float>(i + 1);
+            const double v = static_cast<double>(x[static_cast<size_t>(i)]) * w[static_cast<size_t>(i)];
+            expected += v * v;
+        }
+        EXPECT_NEAR(weighted_energy(x.data(), w.data(), n), expected, 1e-6 * expected) << n;
+    }
+    const float x[] = {1.0f, NAN, 2.0f};
+    const float w[] = {1.0f, 1.0f, 1.0f};
+    EXPECT_TRUE(std::isnan(weighted_energy(x, w, 3)));
+}
+
+TEST(CorrectionCeiling, ScalesAnEnergyDownToTheCeilingOnly) {
+    struct Case { const char* name; float energy; float reference; bool scaled; float factor; };
+    const Case cases[] = {
+        {"below", 1.0f, 1.0f, false, 1.0f},
+        {"at the ceiling", 16.0f, 1.0f, false, 1.0f},
+        {"above", 64.0f, 1.0f, true, 0.5f},
+        {"silent reference", 8.0f, 0.0f, true, 0.0f},
+        {"energy not a number", NAN, 1.0f, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> x = {1.0f, -4.0f, 0.5f};
+        const bool scaled = apply_energy_ceiling(x.data(), 3, c.energy, c.reference, 16.0f);
+        EXPECT_EQ(scaled, c.scaled) << c.name;
+        EXPECT_EQ(x[1], -4.0f * c.factor) << c.name;
+    }
+}
+
 // Clicks, tones and sines, at every band layout, with and without band
 // equalisation: the output peak stays within 12 dB of the input peak.
 struct HostileCase {
@@ -110,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(BandLayouts, PeakBound,
                                             ::testing::Range(0, 7), ::testing::Bool()));
 
 // On speech the ceilings are never reached, so the output is exactly what the
-// corrections give without them.
+// corrections give without them (and the counters stay at 0).
 class SpeechUnchanged : public ::testing::TestWithParam<float> {};
 
 TEST_P(SpeechUnchanged, CeilingsNeverAct) {
@@ -123,6 +157,7 @@ TEST_P(SpeechUnchanged, CeilingsNeverAct) {
         {"tsf -0.5", [](Transform& t) { t.tsf = -0.5f; }},
         {"psf 0.6", [](Transform& t) { t.psf = 0.6f; }},
         {"psf 2", [](Transform& t) { t.psf = 2.0f; }},
+        {"tsf 1.5 psf 1.5", [](Transform& t) { t.tsf = 1.5f; t.psf = 1.5f; }},
         {"esf 0.7", [](Transform& t) { t.esf = 0.7f; }},
         {"esf 1.3", [](Transform& t) { t.esf = 1.3f; }},
         {"set_f0 300", [](Transform& t) { t.set_f0 = 300.0f; }},
@@ -139,9 +174,13 @@ TEST_P(SpeechUnchanged, CeilingsNeverAct) {
                 t.eq = eq;
                 t.envelope_ceiling = off;
                 t.band_ceiling = off;
+                t.output_ceiling = off;
+                t.equalised_energy_ceiling = off;
             });
             EXPECT_EQ(held.envelope_ceiling_frames, 0) << s.name << ", eq " << eq;
             EXPECT_EQ(held.band_ceiling_frames, 0) << s.name << ", eq " << eq;
+            EXPECT_EQ(held.output_ceiling_frames, 0) << s.name << ", eq " << eq;
+            EXPECT_EQ(held.equalised_energy_ceiling_frames, 0) << s.name << ", eq " << eq;
             ASSERT_EQ(y.size(), free.size());
             size_t differing = 0;
             for (size_t i = 0; i < y.size(); ++i) differing += y[i] != free[i];

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "speech/dumping_transform.h"
+#include "speech/envelope_lowering.h"
 #include "speech/f0_estimator.h"
 #include "speech/lag_score.h"
 #include "speech/soft_clip.h"
@@ -85,6 +86,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     // The options of the object are parsed and checked before it is built.
     const TransformOptions parsed = read_transform_options(options);
     if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
+    record.lowers_envelope = envelope_may_lower(parsed, record);
 
     // The set-up refuses a call whose output ring, zero padding and frame
     // queue together exceed its limit, before any of them is allocated.

@@ -36,3 +36,9 @@ bool envelope_may_lower(const TransformOptions& options, const TransformParams& 
     }
     return smallest * esf < 1.0f;
 }
+
+float lowering_ratio_limit(const TransformOptions& options, const TransformParams& record) {
+    if (!envelope_may_lower(options, record)) return 0.0f;
+    if (!options.esp.value_or(true)) return INFINITY;
+    return 1.0f / options.esf.value_or(1.0f);
+}

@@ -86,7 +86,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     // The options of the object are parsed and checked before it is built.
     const TransformOptions parsed = read_transform_options(options);
     if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
-    record.lowers_envelope = envelope_may_lower(parsed, record);
+    record.lowering_ratio = lowering_ratio_limit(parsed, record);
 
     // The set-up refuses a call whose output ring, zero padding and frame
     // queue together exceed its limit, before any of them is allocated.

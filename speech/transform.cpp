@@ -42,12 +42,12 @@ constexpr int32_t kSincHalfWidth = 5;         // 5 taps per output sample
 constexpr float kSincRolloff = 0.5f;
 constexpr float kHighBandLimitWidth = 100.0f;  // Hz
 constexpr float kEnvelopeOrderF0 = 100.0f;     // Hz: cepstral order while no F0 is known
-// A call whose envelope correction can lower the envelope lifts the band
-// above a band-limited voice's last harmonic, where the envelope falls to its
-// floor, by up to about 90 dB. In the unwindowed frame that band holds only
-// the leakage of the frame's cut edges, and the lift carries it tens of ms
-// inward. Such a frame keeps this much beyond the segments it reads.
-constexpr double kLoweringGuard = 0.060;       // s, on each side
+// A frame whose envelope correction lowers the envelope lifts the band above
+// a band-limited voice's last harmonic, where the envelope falls to its floor,
+// by up to about 90 dB; its spectrum is taken with its ends tapered over this
+// length (speech/edge_taper.h), and the frames of such a call keep at least
+// this much beyond the segments they read.
+constexpr double kEdgeTaper = 0.010;           // s, on each side
 constexpr bool kLoudnessWeightedBands = true;
 
 [[noreturn]] void refuse(const std::string& text) { throw std::invalid_argument(text); }
@@ -87,13 +87,15 @@ float largest_curve_ratio(const FloatBuffer& values) {
 }
 
 // Frame arithmetic: the inner segment and the lag range (or hop) read back
-// about the segment's centre at the ratio, or with `guard` samples beyond
-// them if that is more, and the resampler's taps, on each side; at least the
-// analysis segment.
-double frame_for(double ratio, double guard, int32_t hop, int32_t inner, int32_t lag_range, int32_t analysis_len) {
+// about the segment's centre at the ratio, or at guard_ratio with `guard`
+// samples beyond them if that reaches further, and the resampler's taps, on
+// each side; at least the analysis segment.
+double frame_for(double ratio, double guard_ratio, double guard, int32_t hop, int32_t inner, int32_t lag_range,
+                 int32_t analysis_len) {
     const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
     const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
-    const double reach = std::max(std::ceil(std::max(ratio, 1.0) * extent), extent + guard) + taps + 1;
+    const double reach =
+        std::max(std::ceil(std::max(ratio, 1.0) * extent), std::ceil(guard_ratio * extent) + guard) + taps + 1;
     return std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
 }
 
@@ -111,7 +113,7 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
     if (ratio > kMaxPitchRatio)
         refuse(from_curve ? "psfs: the pitch ratios must be at most 16."
                           : "psf_max: the pitch ratio limit must be at most 16.");
-    const double frame = frame_for(ratio, 0.0, hop, inner, lag_range, analysis_len);
+    const double frame = frame_for(ratio, 0.0, 0.0, hop, inner, lag_range, analysis_len);
     if (frame > kMaxFrameLen)
         refuse(from_curve ? "psfs: the frame for the curve's largest pitch ratio would exceed 131072 samples; "
                             "lower the ratios, winlen_inner or timestep."
@@ -124,12 +126,15 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
 }
 
 // Frame of a call whose envelope correction can lower the envelope: the plain
-// frame widened to keep kLoweringGuard beyond the segments it reads, where the
-// bounds on the frame, the flush and the queue allow it; else the plain frame.
-int32_t guarded_frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range,
-                             int32_t analysis_len, int32_t plain, int64_t queue_frames) {
-    const double guard = static_cast<double>(samples_for_duration(params.fs, kLoweringGuard));
-    const double frame = frame_for(1.0, guard, hop, inner, lag_range, analysis_len);
+// frame, widened where needed so that at every ratio below the lowering limit
+// (up to the frame's own ratio) the taper and one sample for the rounding of
+// the read positions fit beyond the segments read, if the bounds on the frame,
+// the flush and the queue allow it; else the plain frame.
+int32_t tapered_frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range,
+                             int32_t analysis_len, int32_t plain, int64_t queue_frames, int32_t taper) {
+    const double ratio = std::max(largest_curve_ratio(params.psfs_vs), params.psf_max);
+    const double lowering = std::min(static_cast<double>(params.lowering_ratio), std::max(ratio, 1.0));
+    const double frame = frame_for(ratio, lowering, taper + 1.0, hop, inner, lag_range, analysis_len);
     if (!(frame > plain) || frame > kMaxFrameLen || frame * frame > kMaxFlushWork * hop) return plain;
     const int32_t wl = static_cast<int32_t>(frame);
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples) return plain;
@@ -202,8 +207,8 @@ void Transform::setup(TransformParams& params) {
     const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi");
     const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm"), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
-    if (params.lowers_envelope)
-        wl = guarded_frame_length(params, h, w2, lag_range, analysis_len, wl, queue_frames);
+    const int32_t taper = params.lowering_ratio > 0.0f ? std::max(samples_for_duration(rate, kEdgeTaper), 1) : 0;
+    if (taper > 0) wl = tapered_frame_length(params, h, w2, lag_range, analysis_len, wl, queue_frames, taper);
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
         refuse("The time stretch is too long for one call: its output, padding and frame queue would exceed "
@@ -263,6 +268,7 @@ void Transform::setup(TransformParams& params) {
     make_buffer(fifo_frame, wl);
     make_buffer(resampled, wl);
     make_buffer(resample_positions, wl);
+    edge_taper.configure(taper, wl);
     make_buffer(segment, w2);
     make_buffer(out_segment, w2);
     make_buffer(lag_reference, w2);

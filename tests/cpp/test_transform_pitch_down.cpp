@@ -1,7 +1,7 @@
 // Pitch-down with the envelope correction on a band-limited steady voice: the
-// correction lifts the empty band above the last harmonic, and the frame of
-// such a call is long enough that the lifted leakage of its cut edges stays
-// away from the segments the output is made of.
+// correction lifts the empty band above the last harmonic, and a frame whose
+// envelope it lowers is tapered at its ends before its spectrum is taken, so
+// that the leakage of its cut edges no longer fills that band.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,10 +112,10 @@ class PitchDownKeepsHarmonics : public testing::TestWithParam<Case> {};
 }  // namespace
 
 // The envelope correction lifts the band just above 3 kHz by up to about
-// 90 dB (the envelope there is at its floor). With frames built for the pitch
-// ratio alone, the lifted edge leakage reached the output: 2 to 29 % of the
-// energy stayed on the harmonics with a ratio limit of 1 or 1.4, 45 % with
-// the default limit at 44.1 kHz.
+// 90 dB (the envelope there is at its floor). With the frames cut without a
+// taper, the lifted edge leakage reached the output: 2 to 29 % of the energy
+// stayed on the harmonics with a ratio limit of 1 or 1.4, 45 % with the
+// default limit at 44.1 kHz.
 TEST_P(PitchDownKeepsHarmonics, MostOfTheEnergyStaysOnTheHarmonics) {
     const Case& c = GetParam();
     const std::vector<float> x = steady_voice(c.fs, 1.2);
@@ -142,36 +142,41 @@ INSTANTIATE_TEST_SUITE_P(
         return cases;
     }()));
 
-TEST(TransformPitchDownFrame, ALoweringCallKeeps60MsBeyondTheSegmentsItReads) {
-    struct Size { float fs; float psf_max; bool lowers; int32_t winlen; };
+TEST(TransformPitchDownFrame, ALoweringCallKeepsRoomForTheTaperBeyondTheSegmentsItReads) {
+    struct Size { float fs; float psf_max; float lowering_ratio; int32_t winlen; };
     // 16 kHz: inner segment 320, lag range 160, so the segments reach 320
-    // samples from the centre at ratio 1; 60 ms is 960 more, and the
-    // resampler needs 3 beyond (its taps and the sample after).
+    // samples from the centre at ratio 1, the resampler 3 more (its taps and
+    // the sample after). A frame lowering the envelope below that ratio needs
+    // the 10 ms taper (160) and 1 more beyond them: 969 where 647 was built for
+    // psf_max 1; the default psf_max already leaves that room.
     const Size sizes[] = {
-        {16000.0f, 1.0f, false, 647},   {16000.0f, 1.0f, true, 2567},  {16000.0f, 2.0f, false, 1287},
-        {16000.0f, 2.0f, true, 2567},   {16000.0f, 6.0f, true, 3847},  {44100.0f, 2.0f, true, 7063},
+        {16000.0f, 1.0f, 0.0f, 647},      {16000.0f, 1.0f, 1.0f, 969},      {16000.0f, 2.0f, 0.0f, 1287},
+        {16000.0f, 2.0f, 1.0f, 1287},     {16000.0f, 2.0f, 1.25f, 1287},    {16000.0f, 2.0f, INFINITY, 1609},
+        {16000.0f, 0.5f, INFINITY, 969},  {44100.0f, 1.0f, 1.0f, 2655},     {44100.0f, 2.0f, 1.0f, 3535},
     };
     for (const Size& s : sizes) {
-        SCOPED_TRACE(testing::Message() << s.fs << " Hz, psf_max " << s.psf_max << (s.lowers ? ", lowering" : ""));
+        SCOPED_TRACE(testing::Message() << s.fs << " Hz, psf_max " << s.psf_max << ", lowering below "
+                                        << s.lowering_ratio);
         TransformParams p(s.fs);
         p.psf_max = s.psf_max;
-        p.lowers_envelope = s.lowers;
+        p.lowering_ratio = s.lowering_ratio;
         Transform t;
         t.setup(p);
         EXPECT_EQ(t.window.len, s.winlen);
         EXPECT_EQ(p.winlen, s.winlen);
         EXPECT_EQ(t.inner_offset, s.winlen / 2 - t.inner_len / 2);
+        EXPECT_EQ(t.edge_taper.active(), s.lowering_ratio > 0.0f);
     }
 }
 
-TEST(TransformPitchDownFrame, TheLongerFrameGivesWayToTheFlushBound) {
-    // At 96 kHz with a 1-sample hop the 60 ms frame would break the bound on
+TEST(TransformPitchDownFrame, TheRoomForTheTaperGivesWayToTheFlushBound) {
+    // At 192 kHz with a 1-sample hop the wider frame would break the bound on
     // frame^2 / hop; the call keeps the frame it had without it.
-    TransformParams p(96000.0f);
+    TransformParams p(192000.0f);
     p.timestep = 1;
     p.psf_max = 1.0f;
-    p.lowers_envelope = true;
+    p.lowering_ratio = 1.0f;
     Transform t;
     ASSERT_NO_THROW(t.setup(p));
-    EXPECT_EQ(t.window.len, 3847);
+    EXPECT_EQ(t.window.len, 7687);
 }

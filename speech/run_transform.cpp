@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "speech/dumping_transform.h"
+#include "speech/envelope_lowering.h"
 #include "speech/f0_estimator.h"
 #include "speech/lag_score.h"
 #include "speech/soft_clip.h"
@@ -89,6 +90,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     // The options of the object are parsed and checked before it is built.
     const TransformOptions parsed = read_transform_options(options);
     if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
+    record.lowering_ratio = lowering_ratio_limit(parsed, record);
 
     // The set-up refuses a call whose output ring, zero padding and frame
     // queue together exceed its limit, before any of them is allocated.

@@ -42,6 +42,12 @@ constexpr int32_t kSincHalfWidth = 5;         // 5 taps per output sample
 constexpr float kSincRolloff = 0.5f;
 constexpr float kHighBandLimitWidth = 100.0f;  // Hz
 constexpr float kEnvelopeOrderF0 = 100.0f;     // Hz: cepstral order while no F0 is known
+// A frame whose envelope correction lowers the envelope lifts the band above
+// a band-limited voice's last harmonic, where the envelope falls to its floor,
+// by up to about 90 dB; its spectrum is taken with its ends tapered over this
+// length (speech/edge_taper.h), and the frames of such a call keep at least
+// this much beyond the segments they read.
+constexpr double kEdgeTaper = 0.010;           // s, on each side
 constexpr bool kLoudnessWeightedBands = true;
 
 [[noreturn]] void refuse(const std::string& text) { throw std::invalid_argument(text); }
@@ -113,6 +119,19 @@ float largest_curve_ratio(const FloatBuffer& values) {
     return largest;
 }
 
+// Frame arithmetic: the inner segment and the lag range (or hop) read back
+// about the segment's centre at the ratio, or at guard_ratio with `guard`
+// samples beyond them if that reaches further, and the resampler's taps, on
+// each side; at least the analysis segment.
+double frame_for(double ratio, double guard_ratio, double guard, int32_t hop, int32_t inner, int32_t lag_range,
+                 int32_t analysis_len) {
+    const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
+    const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
+    const double reach =
+        std::max(std::ceil(std::max(ratio, 1.0) * extent), std::ceil(guard_ratio * extent) + guard) + taps + 1;
+    return std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
+}
+
 // Frame length for the hop, the inner segment and the lag range: the inner
 // segment and the lag range (or hop), read back about the segment's centre at
 // the largest pitch ratio, stay inside the frame with the resampler's taps,
@@ -127,10 +146,7 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
     if (ratio > kMaxPitchRatio)
         refuse(from_curve ? "psfs: the pitch ratios must be at most 16."
                           : "psf_max: the pitch ratio limit must be at most 16.");
-    const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
-    const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
-    const double reach = std::ceil(std::max(static_cast<double>(ratio), 1.0) * extent) + taps + 1;
-    const double frame = std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
+    const double frame = frame_for(ratio, 0.0, 0.0, hop, inner, lag_range, analysis_len);
     if (frame > kMaxFrameLen)
         refuse(from_curve ? "psfs: the frame for the curve's largest pitch ratio would exceed 131072 samples; "
                             "lower the ratios, winlen_inner or timestep."
@@ -150,6 +166,22 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
                             "frame^2 / hop must not exceed 2^26 samples; lower psf_max, or give timestep.");
     }
     return static_cast<int32_t>(frame);
+}
+
+// Frame of a call whose envelope correction can lower the envelope: the plain
+// frame, widened where needed so that at every ratio below the lowering limit
+// (up to the frame's own ratio) the taper and one sample for the rounding of
+// the read positions fit beyond the segments read, if the bounds on the frame,
+// the flush and the queue allow it; else the plain frame.
+int32_t tapered_frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range,
+                             int32_t analysis_len, int32_t plain, int64_t queue_frames, int32_t taper) {
+    const double ratio = std::max(largest_curve_ratio(params.psfs_vs), params.psf_max);
+    const double lowering = std::min(static_cast<double>(params.lowering_ratio), std::max(ratio, 1.0));
+    const double frame = frame_for(ratio, lowering, taper + 1.0, hop, inner, lag_range, analysis_len);
+    if (!(frame > plain) || frame > kMaxFrameLen || frame * frame > kMaxFlushWork * hop) return plain;
+    const int32_t wl = static_cast<int32_t>(frame);
+    if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples) return plain;
+    return wl;
 }
 
 // Text for a frame queue beyond 2^31 samples, naming what made it long: the
@@ -211,12 +243,14 @@ void Transform::setup(TransformParams& params) {
     const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
     const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);
-    const int32_t wl = frame_length(params, h, w2, lag_range, analysis_len);
+    int32_t wl = frame_length(params, h, w2, lag_range, analysis_len);
 
     // Queue: the backlog a speed-up needs and the room a slow-down needs.
     const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi", params.ts_bdi_given, params);
     const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm", params.ts_bdm_given, params), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
+    const int32_t taper = params.lowering_ratio > 0.0f ? std::max(samples_for_duration(rate, kEdgeTaper), 1) : 0;
+    if (taper > 0) wl = tapered_frame_length(params, h, w2, lag_range, analysis_len, wl, queue_frames, taper);
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
         refuse(stretch_too_long(params, StretchBound::Reservation));
@@ -276,6 +310,7 @@ void Transform::setup(TransformParams& params) {
     make_buffer(fifo_frame, wl);
     make_buffer(resampled, wl);
     make_buffer(resample_positions, wl);
+    edge_taper.configure(taper, wl);
     make_buffer(segment, w2);
     make_buffer(out_segment, w2);
     make_buffer(lag_reference, w2);

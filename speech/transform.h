@@ -18,6 +18,7 @@
 
 #include "speech/band_analyser.h"
 #include "speech/correction_ceiling.h"
+#include "speech/edge_taper.h"
 #include "speech/normal_source.h"
 #include "speech/output_reach.h"
 
@@ -44,6 +45,7 @@ public:
     EnvelopeEstimator* envelope_estimator = nullptr;
     FloatBuffer envelope;
     FloatBuffer envelope_positions;  // envelope index of each frame-spectrum bin
+    EdgeTaper edge_taper;           // frame ends of a frame whose correction lowers the envelope (off when none can)
     float esf = 1.0f;
     bool esp = true;
     float constant_f0 = 0.0f;

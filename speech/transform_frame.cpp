@@ -38,6 +38,15 @@ void limit_high_band(ComplexBuffer& X, float fs, int32_t fft_size, float c) {
     }
 }
 
+// Samples at each end of the frame that no segment reads at ratio q: the
+// segments take the output samples within `extent` of the centre cc, which
+// the resampler reads from cc -+ q extent with its two taps on each side; two
+// more for the rounding of the accumulated read positions and an even frame.
+int32_t unread_margin(int32_t cc, int32_t extent, float q) {
+    const float m = static_cast<float>(cc) - q * static_cast<float>(extent) - 4.0f;
+    return m > 0.0f ? static_cast<int32_t>(m) : 0;
+}
+
 }  // namespace
 
 void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, FrameFlags& flags,
@@ -47,11 +56,8 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
 
     take_frame(frame, sample_counter);
 
-    // Frame spectrum and its corrections.
+    // Band reference and F0 analysis; then the frame spectrum and its corrections.
     const float p = usable_ratio(psf);
-    tarnwell::rfft(tarnwell::fft_forward_single, fifo_frame, spectrum, frame_fft_size);
-    if (p < 1.0f && hf_limit_width > 0.0f) limit_high_band(spectrum, fs, frame_fft_size, hf_limit_width);
-
     if (eq) {
         FloatBuffer& in = bands.input_frame;
         in.len = 0;
@@ -77,6 +83,17 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
     if (set_f0 > 0.0f) q = (f0 > 0.0f && voicing > 0.0f) ? std::min(set_f0 / f0, psf_limit) : 1.0f;
     q = usable_ratio(q);
     const float e = esp ? q * esf : esf;
+
+    // A correction that lowers the envelope lifts the band above a
+    // band-limited voice's last harmonic by up to about 90 dB. The frame's cut
+    // edges put broadband leakage there, which the lift would spread into the
+    // segments; such a frame's spectrum is taken with its unread ends tapered.
+    const bool taper = envelope_on && e < 1.0f && edge_taper.active();
+    const int32_t extent = w2 / 2 + std::max(max_lag, hop);
+    const FloatBuffer& source =
+        taper ? edge_taper.apply(fifo_frame, unread_margin(w2 / 2 + inner_offset, extent, q)) : fifo_frame;
+    tarnwell::rfft(tarnwell::fft_forward_single, source, spectrum, frame_fft_size);
+    if (p < 1.0f && hf_limit_width > 0.0f) limit_high_band(spectrum, fs, frame_fft_size, hf_limit_width);
 
     if (envelope_on) {
         if (constant_f0 > 0.0f) {

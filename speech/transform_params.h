@@ -23,6 +23,7 @@ struct TransformParams : FramerParams {
     bool f0_max_given = true;    // false when f0_max kept its default
     bool init_flag = true;       // not used by the set-up
     float tsf_rate = 1.0f;       // rate of the "tsf" option (1 when absent): a tsfs curve's frames follow it too
+    float lowering_ratio = 0.0f;  // pitch ratio below which the envelope correction moves the envelope down (0: never)
     int64_t reserved_beside_queue = 0;  // samples the call reserves beside the frame queue (output and padding)
     FloatBuffer tsfs_ts, tsfs_vs;      // time-stretch curve: times (s) and values
     FloatBuffer psfs_ts, psfs_vs;      // pitch-ratio curve

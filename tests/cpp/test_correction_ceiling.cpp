@@ -150,26 +150,30 @@ class SpeechUnchanged : public ::testing::TestWithParam<float> {};
 TEST_P(SpeechUnchanged, CeilingsNeverAct) {
     const float fs = GetParam();
     const std::vector<float> x = hostile::speech_like(fs);
-    struct Setting { const char* name; std::function<void(Transform&)> apply; };
+    // lowering: the pitch ratio below which the setting's envelope
+    // correction moves the envelope down (0: never), as a call sets it up,
+    // so that such frames are tapered as in a call.
+    struct Setting { const char* name; float lowering; std::function<void(Transform&)> apply; };
     const Setting table[] = {
-        {"defaults", [](Transform&) {}},
-        {"tsf 3", [](Transform& t) { t.tsf = 3.0f; }},
-        {"tsf -0.5", [](Transform& t) { t.tsf = -0.5f; }},
-        {"psf 0.6", [](Transform& t) { t.psf = 0.6f; }},
-        {"psf 2", [](Transform& t) { t.psf = 2.0f; }},
-        {"tsf 1.5 psf 1.5", [](Transform& t) { t.tsf = 1.5f; t.psf = 1.5f; }},
-        {"esf 0.7", [](Transform& t) { t.esf = 0.7f; }},
-        {"esf 1.3", [](Transform& t) { t.esf = 1.3f; }},
-        {"set_f0 300", [](Transform& t) { t.set_f0 = 300.0f; }},
-        {"psf 1.4 phase_rand_std 1", [](Transform& t) { t.psf = 1.4f; t.phase_rand_std = 1.0f; }},
+        {"defaults", 0.0f, [](Transform&) {}},
+        {"tsf 3", 0.0f, [](Transform& t) { t.tsf = 3.0f; }},
+        {"tsf -0.5", 0.0f, [](Transform& t) { t.tsf = -0.5f; }},
+        {"psf 0.6", 1.0f, [](Transform& t) { t.psf = 0.6f; }},
+        {"psf 2", 0.0f, [](Transform& t) { t.psf = 2.0f; }},
+        {"tsf 1.5 psf 1.5", 0.0f, [](Transform& t) { t.tsf = 1.5f; t.psf = 1.5f; }},
+        {"esf 0.7", 1.0f / 0.7f, [](Transform& t) { t.esf = 0.7f; }},
+        {"esf 1.3", 0.0f, [](Transform& t) { t.esf = 1.3f; }},
+        {"set_f0 300", 1.0f, [](Transform& t) { t.set_f0 = 300.0f; }},
+        {"psf 1.4 phase_rand_std 1", 0.0f, [](Transform& t) { t.psf = 1.4f; t.phase_rand_std = 1.0f; }},
     };
     const float off = std::numeric_limits<float>::infinity();
     for (const Setting& s : table) {
+        auto frame_for_call = [&](TransformParams& p) { p.lowering_ratio = s.lowering; };
         for (bool eq : {true, false}) {
             Transform held;
-            const std::vector<float> y = transform_test::run(x, fs, {}, [&](Transform& t) { s.apply(t); t.eq = eq; },
-                                                             0, &held);
-            const std::vector<float> free = transform_test::run(x, fs, {}, [&](Transform& t) {
+            const std::vector<float> y = transform_test::run(x, fs, frame_for_call,
+                                                             [&](Transform& t) { s.apply(t); t.eq = eq; }, 0, &held);
+            const std::vector<float> free = transform_test::run(x, fs, frame_for_call, [&](Transform& t) {
                 s.apply(t);
                 t.eq = eq;
                 t.envelope_ceiling = off;

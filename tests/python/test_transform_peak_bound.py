@@ -26,22 +26,6 @@ def sine(f):
     return lambda fs: (0.5 * np.sin(2 * np.pi * f(fs) * np.arange(fs // 2) / fs)).astype(np.float32)
 
 
-@pytest.mark.parametrize("signal, fs, options", [
-    (clicks, 16000, {"tsf": 1.5}),                    # band equalisation
-    (clicks, 44100, {"psf": 2}),
-    (tone_sequence, 16000, {"psf": 1.5, "eq": False}),  # envelope correction
-    (tone_sequence, 48000, {"psf": 2}),               # both
-    (sine(lambda fs: 3000), 16000, {"psf": 2, "eq": False}),
-    (sine(lambda fs: 0.45 * fs), 48000, {"tsf": 3}),
-], ids=["clicks tsf 1.5", "clicks psf 2", "tones psf 1.5 eq off", "tones psf 2", "3 kHz psf 2 eq off",
-        "0.45 fs tsf 3"])
-def test_output_peak_stays_within_12_db_of_the_input(signal, fs, options):
-    x = signal(fs)
-    y, _ = sdk.import_transform(x, fs, {}, **options)
-    assert np.all(np.isfinite(y))
-    assert np.max(np.abs(y)) <= TWELVE_DB * np.max(np.abs(x))
-
-
 def square(f0, amplitude, seconds=0.3):
     def make(fs):
         t = np.arange(int(seconds * fs)) / fs
@@ -72,6 +56,14 @@ def sweep(fs, seconds=0.5):
 
 
 @pytest.mark.parametrize("signal, fs, options", [
+    # the default framing
+    (clicks, 16000, {"tsf": 1.5}),                    # band equalisation
+    (clicks, 44100, {"psf": 2}),
+    (tone_sequence, 16000, {"psf": 1.5, "eq": False}),  # envelope correction
+    (tone_sequence, 48000, {"psf": 2}),               # both
+    (sine(lambda fs: 3000), 16000, {"psf": 2, "eq": False}),
+    (sine(lambda fs: 0.45 * fs), 48000, {"tsf": 3}),
+    # inner segments of one to two hops, and a long one over a short hop
     (square(82.41, 1.0), 48000, {"tsf": 1.5, "timestep": 240, "winlen_inner": 240}),
     (sawtooth(110, 0.5), 16000, {"tsf": 1.5, "timestep": 80, "winlen_inner": 80}),
     (dense_tones, 44100, {"psf": 1.5, "timestep": 441, "winlen_inner": 485}),
@@ -79,10 +71,12 @@ def sweep(fs, seconds=0.5):
     (sweep, 16000, {"tsf": 1.5, "psf": 1.5, "timestep": 80, "winlen_inner": 80, "eq": False}),
     (lambda fs: sweep(fs, 0.8), 44100, {"esf": 1.3, "timestep": 220, "winlen_inner": 220, "eq": False}),
     (sawtooth(110, 0.5), 44100, {"psf": 1.5, "timestep": 55}),
-], ids=["square 48 kHz inner = hop", "sawtooth 16 kHz inner = hop", "tones 44.1 kHz inner 1.1 hops",
+], ids=["clicks tsf 1.5", "clicks psf 2", "tones psf 1.5 eq off", "tones psf 2", "3 kHz psf 2 eq off",
+        "0.45 fs tsf 3",
+        "square 48 kHz inner = hop", "sawtooth 16 kHz inner = hop", "tones 44.1 kHz inner 1.1 hops",
         "voice into silence 11025 Hz tsf 99", "sweep eq off inner = hop", "sweep 44.1 kHz eq off esf 1.3 inner = hop",
         "sawtooth 20 ms inner over 55 samples hop"])
-def test_output_peak_stays_within_12_db_of_the_input_at_every_framing(signal, fs, options):
+def test_output_peak_stays_within_12_db_of_the_input(signal, fs, options):
     x = signal(fs)
     y, _ = sdk.import_transform(x, fs, {}, **options)
     assert np.all(np.isfinite(y))

@@ -31,7 +31,11 @@ constexpr int32_t kResponseOversampling = 8;
 
 }  // namespace
 
-double f0_default_window(float fs) { return 2.0 * (static_cast<double>(fs) * 0.02); }
+F0Lengths f0_lengths(const F0Params& params) {
+    const double window = 2.0 * (static_cast<double>(params.fs) * 0.02);
+    return {params.winlen < 0 ? static_cast<int32_t>(window) : params.winlen,
+            params.timestep < 0 ? samples_for_duration(params.fs, 0.005) : params.timestep};
+}
 
 void check_f0_params(const F0Params& params, bool f0_min_given, bool f0_max_given) {
     const float fs = params.fs;
@@ -44,8 +48,9 @@ void check_f0_params(const F0Params& params, bool f0_min_given, bool f0_max_give
     const bool window_defaulted = params.winlen < 0;
     const bool hop_defaulted = params.timestep < 0;
     check_default_rate(fs, kMaxDefaultRate, "40 ms", window_defaulted, hop_defaulted);
-    const int32_t winlen = window_defaulted ? static_cast<int32_t>(f0_default_window(fs)) : params.winlen;
-    const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
+    const F0Lengths lengths = f0_lengths(params);
+    const int32_t winlen = lengths.winlen;
+    const int32_t hop = lengths.timestep;
     if (winlen < kMinWindow) {
         if (window_defaulted)
             throw std::invalid_argument(std::string("fs: the default window (40 ms) needs a sample rate of at least "
@@ -76,7 +81,7 @@ F0Estimator::~F0Estimator() { delete analyser; }
 
 F0Estimator& F0Estimator::configure(F0Params& params) {
     check_f0_params(params);
-    if (params.winlen < 0) params.winlen = static_cast<int32_t>(f0_default_window(params.fs));
+    params.winlen = f0_lengths(params).winlen;
     AnalysisFramer::configure(params);
 
     const int32_t winlen = window.len;

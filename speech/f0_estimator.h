@@ -30,9 +30,15 @@ struct F0Params : FramerParams {
 // params is not changed.
 void check_f0_params(const F0Params& params, bool f0_min_given = true, bool f0_max_given = true);
 
-// The default window, 2 * (fs * 0.02) in double precision (40 ms); the
-// estimator truncates it toward zero.
-double f0_default_window(float fs);
+// Input: the record, its fs within the bounds check_f0_params puts on a
+// defaulted window or hop. Output: the window and the hop that the estimator
+// uses: a negative winlen gives (int)(2 * (fs * 0.02)) in double precision
+// (40 ms), a negative timestep (int)(fs * 0.005).
+struct F0Lengths {
+    int32_t winlen;
+    int32_t timestep;
+};
+F0Lengths f0_lengths(const F0Params& params);
 
 class F0Estimator : public AnalysisFramer {
 public:

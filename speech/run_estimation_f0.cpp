@@ -34,12 +34,9 @@ F0Params read_f0_params(const OptionMap& options, float fs) {
 }
 
 void check_f0_frame_count(int64_t n, const F0Params& params) {
-    const bool hop_defaulted = params.timestep < 0;
-    const int64_t winlen =
-        params.winlen < 0 ? static_cast<int64_t>(f0_default_window(params.fs)) : int64_t{params.winlen};
-    const int64_t hop = hop_defaulted ? samples_for_duration(params.fs, 0.005) : params.timestep;
-    if (frame_count(n, winlen, hop, params.first_frame_at_t0) <= kMaxFrames) return;
-    if (hop_defaulted)
+    const F0Lengths lengths = f0_lengths(params);
+    if (frame_count(n, lengths.winlen, lengths.timestep, params.first_frame_at_t0) <= kMaxFrames) return;
+    if (params.timestep < 0)
         throw std::invalid_argument("fs: the default hop (5 ms) gives more frames than the result can hold (at most "
                                     "715827882); give timestep, or split the input.");
     throw std::invalid_argument("timestep: the hop is too short for the input: it gives more frames than the "

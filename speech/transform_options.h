@@ -38,9 +38,7 @@ struct TransformOptions {
 // Throws std::invalid_argument whose text starts with the option's name for
 // any real that is not finite, an "esf" or "psf" not above 0, a "ts_ffb"
 // above 2^22, a "phase_rand_std" above 1e36, an "es_it_max" below 1, a
-// "clipper_knee" of 127/128 or more, or, when only one of "f0_min" and
-// "f0_max" is given, an empty F0 range (naming the bound given; the set-up
-// checks the range otherwise).
+// "clipper_knee" of 127/128 or more. The F0 range is the set-up's to check.
 TransformOptions read_transform_options(const OptionMap& options);
 
 // Input: parsed options and a transform after its set-up (psf_limit,

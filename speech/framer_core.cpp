@@ -17,6 +17,7 @@ int32_t FramerCore::configure_core(FramerParams& params) {
     skip = pad + params.start_offset;
     end_offset = params.end_offset;
     sample_counter = 0;
+    gap = 0;
     return winlen;
 }
 

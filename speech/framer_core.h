@@ -21,6 +21,7 @@ public:
     int32_t end_offset = 0;
     int64_t sample_counter = 0;  // hop times the number of frames taken so far
     int32_t hop = -1;
+    int32_t gap = 0;      // samples still to pass over before the next frame starts (hop > winlen)
 
 protected:
     // Defaults and writes back winlen/timestep, sizes input, frame and window,
@@ -29,12 +30,20 @@ protected:
     void reset_flags();
 
     // Appends all of in's samples to the input ring, calling step(hop) each
-    // time the ring holds a full window.
+    // time the ring holds a full window. Frame k starts at stream position
+    // k * hop: with a hop longer than the window the samples between two
+    // frames are passed over.
     template <typename Step>
     void feed(const FloatRing& in, Step&& step) {
         if (in.count <= 0 || window.len <= 0) return;
         int32_t pos = 0;
         while (pos < in.count) {
+            if (gap > 0) {
+                const int32_t passed = std::min(gap, in.count - pos);
+                gap -= passed;
+                pos += passed;
+                continue;
+            }
             const int32_t k = std::min(window.len - input.count, in.count - pos);
             input.write(in, pos, k);
             pos += k;
@@ -42,6 +51,7 @@ protected:
                 flags.in_skip = skip > 0;
                 flags.regular = skip == 0;
                 step(hop);
+                if (hop > window.len) gap = hop - window.len;
             }
         }
     }

@@ -12,12 +12,12 @@ namespace {
 // Most frames a result ring of three values per frame can hold.
 constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max() / 3;
 
-// Frames that process() takes from n samples: the framer takes one each time
-// its ring of winlen samples is full, then keeps winlen - hop of them.
+// Frames that process() takes from n samples: frame k covers the padded
+// stream positions k * hop .. k * hop + winlen - 1, for any hop.
 int64_t frame_count(int64_t n, int64_t winlen, int64_t hop, bool first_frame_at_t0) {
     const int64_t total = n + (first_frame_at_t0 ? (winlen - 1) / 2 : 0);
     if (total < winlen) return 0;
-    return hop <= winlen ? 1 + (total - winlen) / hop : total / winlen;
+    return 1 + (total - winlen) / hop;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -50,15 +51,46 @@ TEST(AnalysisFramer, FrameCountsWithPrePad) {
     }
 }
 
-TEST(AnalysisFramer, HopLongerThanWindowCountsWholeWindows) {
-    RecordingAnalysis a;
-    FramerParams p{16000.0f, 10, 25, false, 0, 0};
-    a.configure(p);
-    FloatRing in;
-    fill_ramp(in, 95);
-    a.process(in);
-    ASSERT_EQ(a.frames.size(), 9u);  // floor(95 / 10)
-    EXPECT_EQ(a.frames[3].counter, 75);
+// A hop longer than the window: frame k covers stream positions k * hop ..
+// k * hop + winlen - 1 and the samples between frames are passed over,
+// however the input is split into process() calls.
+TEST(AnalysisFramer, HopLongerThanWindowStartsEachFrameAHopOn) {
+    class FirstSamples : public AnalysisFramer {
+    public:
+        std::vector<int64_t> counters;
+        std::vector<float> first, last;
+        void on_frame(const FloatBuffer& f, FrameFlags&, int64_t c) override {
+            counters.push_back(c);
+            first.push_back(f.data[0]);
+            last.push_back(f.data[f.len - 1]);
+        }
+    };
+    struct Case { int winlen, hop, samples; bool pre_pad; int chunk; };
+    for (const Case& c : {Case{10, 25, 95, false, 95}, Case{10, 25, 95, false, 7}, Case{10, 25, 84, false, 1},
+                          Case{10, 25, 83, false, 95}, Case{11, 40, 200, true, 13}, Case{9, 10, 50, true, 3}}) {
+        FirstSamples a;
+        FramerParams p{16000.0f, c.winlen, c.hop, c.pre_pad, 0, 0};
+        a.configure(p);
+        // Sample i is i + 1, so a frame's ends tell which positions it holds
+        // (0 in the pre-pad).
+        const int pad = c.pre_pad ? (c.winlen - 1) / 2 : 0;
+        for (int start = 0; start < c.samples; start += c.chunk) {
+            const int n = std::min(c.chunk, c.samples - start);
+            FloatRing piece;
+            piece.reset(n);
+            for (int i = 0; i < n; ++i) piece.push(static_cast<float>(start + i + 1));
+            a.process(piece);
+        }
+        const int total = pad + c.samples;
+        const size_t frames = total < c.winlen ? 0 : static_cast<size_t>(1 + (total - c.winlen) / c.hop);
+        ASSERT_EQ(a.counters.size(), frames) << c.samples << " samples in chunks of " << c.chunk;
+        for (size_t k = 0; k < frames; ++k) {
+            const int64_t begin = static_cast<int64_t>(k) * c.hop;
+            EXPECT_EQ(a.counters[k], begin);
+            EXPECT_EQ(a.first[k], static_cast<float>(std::max<int64_t>(begin - pad + 1, 0)));
+            EXPECT_EQ(a.last[k], static_cast<float>(begin + c.winlen - pad));
+        }
+    }
 }
 
 TEST(Framers, DefaultsAreWrittenBack) {

@@ -157,10 +157,10 @@ TEST(RunEstimationF0, SizesBeyondTheBoundsAreRefusedWithTheirText) {
 TEST(RunEstimationF0, TheBoundsThemselvesAreAccepted) {
     struct Case { OptionMap options; float fs; int32_t n; int32_t frames; };
     // 70000 samples: 1 + (70000 - 65536) / 80 frames of the longest window; with
-    // a hop beyond the window a frame each window length, (70000 + 319) / 640.
+    // the longest hop, frames at 0 and 65536 of the pre-padded 70319 positions.
     // winlen^2 / timestep at 2^26: 8192^2 / 1 and 65536^2 / 64.
     for (const Case& c : {Case{{{"winlen", "65536"}, {"first_frame_at_t0", "0"}}, 16000.0f, 70000, 56},
-                          Case{{{"winlen", "640"}, {"timestep", "65536"}}, 16000.0f, 70000, 109},
+                          Case{{{"winlen", "640"}, {"timestep", "65536"}}, 16000.0f, 70000, 2},
                           Case{{{"first_frame_at_t0", "0"}}, 1638400.0f, 70000, 1},  // default window of 65536
                           Case{{{"winlen", "8192"}, {"timestep", "1"}, {"first_frame_at_t0", "0"}}, 16000.0f, 8291,
                                100},

@@ -38,7 +38,15 @@ def tone(fs, n, f0=200.0, harmonics=10):
         (44100.0, 44100, {}, 197, 220),
         (44100.0, 881, {}, 0, 220),
         (44100.0, 883, {}, 1, 220),
-        (16000.0, 4000, {"winlen": 100, "timestep": 300, "first_frame_at_t0": 0}, 40, 300),
+        # A hop longer than the window: frame k starts k hops into the
+        # (pre-padded) stream, and the samples between frames are not read.
+        (16000.0, 4000, {"winlen": 100, "timestep": 300, "first_frame_at_t0": 0}, 14, 300),
+        (16000.0, 16000, {"winlen": 64, "timestep": 1000}, 16, 1000),
+        (16000.0, 16000, {"winlen": 64, "timestep": 1000, "first_frame_at_t0": 0}, 16, 1000),
+        (16000.0, 16000, {"winlen": 640, "timestep": 1280}, 13, 1280),
+        (16000.0, 15999, {"winlen": 640, "timestep": 1280, "first_frame_at_t0": 0}, 12, 1280),
+        (16000.0, 320, {"winlen": 640, "timestep": 1280}, 0, 1280),
+        (16000.0, 321, {"winlen": 640, "timestep": 1280}, 1, 1280),
     ],
 )
 def test_frames_and_time_stamps(fs, n, options, frames, hop):
@@ -48,6 +56,24 @@ def test_frames_and_time_stamps(fs, n, options, frames, hop):
     assert np.array_equal(rows[:, 0], expected_t)
     if frames:
         assert rows[-1, 0] == np.float32((frames - 1) * hop) / np.float32(fs)
+
+
+@pytest.mark.parametrize("first_frame_at_t0", [True, False])
+def test_a_hop_longer_than_the_window_finds_a_pitch_step_at_its_place(first_frame_at_t0):
+    # 120 Hz, then 240 Hz from 0.5 s, read with a 40 ms window every 80 ms.
+    t = np.arange(16000) / FS
+    phase = np.cumsum(2 * np.pi * np.where(t < 0.5, 120.0, 240.0) / FS)
+    x = sum(np.sin(k * phase) / k for k in range(1, 15)).astype(np.float32)
+    rows = estimate(x, winlen=640, timestep=1280, first_frame_at_t0=first_frame_at_t0, f0_min=60, f0_max=400)
+    assert rows.shape == (13, 3)
+    assert np.array_equal(rows[:, 0], np.arange(13, dtype=np.float32) * np.float32(1280) / np.float32(FS))
+    # A frame's window starts at its time, or half a window before it.
+    start = rows[:, 0] - (0.02 if first_frame_at_t0 else 0.0)
+    before = (start >= 0) & (start + 0.04 <= 0.5)
+    after = start >= 0.5
+    assert before.sum() >= 5 and after.sum() >= 6
+    assert np.allclose(rows[before, 1], 120.0, rtol=0.01)
+    assert np.allclose(rows[after, 1], 240.0, rtol=0.01)
 
 
 def test_default_times_at_16k_run_to_0_975():

@@ -5,6 +5,13 @@
 #include "speech/stretch_to_rate.h"
 #include "speech/transform.h"
 
+namespace {
+
+// How far from 1 the product of two rates that cancel may land: 2^-21.
+constexpr double kRestTolerance = 4.76837158203125e-07;
+
+}  // namespace
+
 void Transform::follow_stretch_curve(const FloatBuffer& curve_times, float beside_rate) {
     tsf_input_times.copy_of(curve_times);
     stretch_map.set(&tsf_input_times, &time_map, &tsf_values, beside_rate);
@@ -40,13 +47,16 @@ void Transform::take_frame(const FloatBuffer& frame, int64_t sample_counter) {
     if (psf_curve.has_values()) psf = psf_curve.value_at(static_cast<double>(t));
     if (set_f0_curve.has_values()) set_f0 = set_f0_curve.value_at(static_cast<double>(t));
 
-    // The refill acts while the stretch in force is exactly 0: the stretch
-    // value itself, or, following a map beside a constant stretch, the two
-    // rates multiplied to exactly 1. Hops of hold-back granted but not yet
-    // applied count as queued frames.
+    // The refill acts while the stretch in force is 0: the stretch value
+    // itself, or, following a map beside a constant stretch, the two rates
+    // multiplied to 1. Rates that cancel miss 1 by the roundings of the
+    // curve's interpolation and of each rate (within 2.5 units of 2^-24), so
+    // a product within 2^-21 of 1 counts as at rest. Hops of hold-back
+    // granted but not yet applied count as queued frames.
     auto at_rest = [&] {
         if (follow_stretch_map && stretch_map.constant_rate != 1.0)
-            return stretch_to_rate(tsf) * static_cast<float>(stretch_map.constant_rate) == 1.0f;
+            return std::fabs(static_cast<double>(stretch_to_rate(tsf)) * stretch_map.constant_rate - 1.0) <=
+                   kRestTolerance;
         return tsf == 0.0f;
     };
     const bool refill = ts_ffb > 0.0f && ts_bdt_frames > fifo.frame_count() + refill_owed && at_rest();

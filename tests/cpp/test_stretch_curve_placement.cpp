@@ -323,6 +323,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"refill 3 beside rates that cancel",
                       {{0.0f}, {1.0f}, {{"tsf", "-1"}, {"ts_bdt", "0.2"}, {"ts_ffb", "3"}}},
                       {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "3"}}}, 15},
+        // Rates that cancel only to within their roundings (0.7 and 0.45 give
+        // float rates whose product is not exactly 1) are at rest too.
+        ReferenceCase{"refill 1 beside a curve at 0.7 and tsf -0.7",
+                      {{0.0f}, {0.7f}, {{"tsf", "-0.7"}, {"ts_bdt", "0.2"}, {"ts_ffb", "1"}}},
+                      {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "1"}}}, 15},
+        ReferenceCase{"refill 1 beside a curve at -0.45 and tsf 0.45",
+                      {{0.0f}, {-0.45f}, {{"tsf", "0.45"}, {"ts_bdt", "0.2"}, {"ts_ffb", "1"}}},
+                      {{}, {}, {{"ts_bdt", "0.2"}, {"ts_ffb", "1"}}}, 15},
         // A larger increment builds the same backlog sooner: without a map
         // its repeats overshoot it by up to ts_ffb - 1 frames, beside a map
         // the hold-back stops at it, as ts_ffb 3 (which divides it) does.

@@ -3,11 +3,13 @@
 // beside the curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "speech/stretch_to_rate.h"
 #include "speech/transform.h"
 
 namespace {
@@ -159,4 +161,33 @@ TEST(StretchFollowing, RefillBesideAMapHoldsBackToItsTargetWhateverTheIncrement)
             }
         }
     }
+}
+
+TEST(StretchFollowing, RefillActsBesideEveryPairOfRatesThatCancel) {
+    // A curve at v beside a constant stretch of -v: the stretch in force is 0
+    // whatever the roundings of the two rates (0.27, 0.45 and 0.7 among the
+    // values whose float rates do not multiply to exactly 1; three points so
+    // that the curve is also read between points), so the refill holds the
+    // output back to its target of 40 queued frames, as it does for v = 1.
+    // A stretch of 0.001 beside the curve at 0 is not at rest: no hold-back.
+    struct Case { float v; int held; };
+    for (const Case& c : {Case{1.0f, 39}, Case{0.27f, 39}, Case{0.45f, 39}, Case{0.7f, 39}, Case{2.3f, 39},
+                          Case{9.99f, 39}, Case{-0.7f, 39}, Case{-0.45f, 39}, Case{-3.33f, 39}}) {
+        const RampCase rest{{0.0f, 3.0f, 6.0f}, {c.v, c.v, c.v}, stretch_to_rate(-c.v), true};
+        const std::vector<int> taken = frames_taken(rest, 2.0, 0.0f, [](Transform& t) {
+            t.ts_ffb = 1.0f;
+            t.ts_bdt_frames = 40;
+        });
+        int held = 0;
+        for (size_t k = 0; k < taken.size(); ++k) held = std::max(held, static_cast<int>(k) + 1 - taken[k]);
+        EXPECT_EQ(held, c.held) << "curve at " << c.v << " beside tsf " << -c.v;
+    }
+    const RampCase moving{{0.0f, 3.0f, 6.0f}, {0.0f, 0.0f, 0.0f}, stretch_to_rate(0.001f), true};
+    const std::vector<int> taken = frames_taken(moving, 2.0, 0.0f, [](Transform& t) {
+        t.ts_ffb = 1.0f;
+        t.ts_bdt_frames = 40;
+    });
+    int held = 0;
+    for (size_t k = 0; k < taken.size(); ++k) held = std::max(held, static_cast<int>(k) + 1 - taken[k]);
+    EXPECT_LT(held, 5) << "a curve at 0 beside tsf 0.001";
 }

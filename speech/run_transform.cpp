@@ -84,6 +84,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     record.ts_bdm_given = options.count("ts_bdm") != 0;
     record.stretch_key = length.derived_from;
     record.curve_past_input = length.curve_past_input;
+    record.backlog_from_option = length.backlog_from_option;
 
     read_option(options, "ts_skip_start", record.ts_skip_start);
 

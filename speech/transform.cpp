@@ -69,14 +69,19 @@ enum class StretchBound { QueueHops, QueueSamples, Reservation };
 // Text for a stretch too long for one call. It names the setting the queue
 // sizes were derived from ("tsf" or "tsfs"); a tsfs curve that reaches past
 // the input's end sets the output length by its extent, which splitting the
-// input does not shorten, so it is named for that. Without a stretch setting
-// the text names none.
+// input does not shorten, so it is named for that. A backlog that the caller
+// gave beyond the stretch's own sets the sizes derived from it (the output
+// room, and the queue room of a slow-down), so ts_bdi is named then. Without
+// a stretch setting the text names none.
 std::string stretch_too_long(const TransformParams& params, StretchBound bound) {
     const char* needs = bound == StretchBound::QueueHops
                             ? "a frame queue of more than 2^22 hops (20971.52 s at the default 5 ms hop)"
                         : bound == StretchBound::QueueSamples
                             ? "a frame queue of more than 2^31 samples (8 GiB)"
                             : "more than 2^31 samples (8 GiB) for its output, padding and frame queue";
+    if (params.backlog_from_option)
+        return std::string("ts_bdi: the backlog is too long: with it the time stretch needs ") + needs +
+               "; lower ts_bdi.";
     if (params.curve_past_input)
         return std::string("tsfs: the curve reaches past the input's end and needs ") + needs +
                "; end the curve nearer the input's end: splitting the input does not shorten the curve.";
@@ -196,6 +201,19 @@ std::string queue_too_long(const TransformParams& params, bool backlog_larger) {
     return stretch_too_long(params, StretchBound::QueueSamples);
 }
 
+// Text for a queue that fits but, with the output and padding the call
+// reserves beside it, exceeds 2^31 samples: when the queue is the larger part,
+// its larger part names the cause as for the queue alone.
+std::string reservation_too_long(const TransformParams& params, bool queue_larger, bool backlog_larger) {
+    if (queue_larger && backlog_larger && params.ts_bdi_given)
+        return "ts_bdi: the backlog is too long: the frame queue, output and padding would exceed 2^31 samples "
+               "(8 GiB).";
+    if (queue_larger && !backlog_larger && params.ts_bdm_given)
+        return "ts_bdm: the queue room is too long: the frame queue, output and padding would exceed 2^31 samples "
+               "(8 GiB).";
+    return stretch_too_long(params, StretchBound::Reservation);
+}
+
 void make_buffer(FloatBuffer& b, int32_t n) {
     b.reset(n);
     b.len = n;
@@ -253,7 +271,7 @@ void Transform::setup(TransformParams& params) {
     if (taper > 0) wl = tapered_frame_length(params, h, w2, lag_range, analysis_len, wl, queue_frames, taper);
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
-        refuse(stretch_too_long(params, StretchBound::Reservation));
+        refuse(reservation_too_long(params, queue_frames * wl >= params.reserved_beside_queue, backlog >= growth));
 
     // Frame engine: window length and hop written back; the queue latency is
     // discarded at the start and made up at the end when asked.

@@ -75,6 +75,7 @@ void queue_figures(const OptionMap& options, float duration, float fastest_rate,
     const float backlog = backlog_for(duration, fastest_rate);
     bool from_option = false;
     const float chosen = read_backlog(options, backlog, r, from_option);
+    r.backlog_from_option = from_option;
     r.capacity = capacity_figure(chosen, fs, r.length, from_option ? "ts_bdi" : name);
     float bdm = 0.0f;
     if (find_float(options, "ts_bdm", bdm)) r.ts_bdm = bdm;
@@ -149,6 +150,9 @@ void apply_constant(float x, const CurveFigures* curve, float duration, float fs
         refuse(curve != nullptr && !fits_int(curve->samples) ? "tsfs" : "tsf",
                ": the output length leaves the 32-bit range.");
     r.length = static_cast<int32_t>(stretched);
+    // A speed-up that shortens the input to less than a sample has nothing to play.
+    if (n > 0 && r.length == 0)
+        refuse("tsf", ": the speed-up leaves no output: it shortens the input to less than one sample.");
     r.padding = r.length > n ? r.length - n : 0;
     r.derived_from = "tsf";
     const float fastest = curve != nullptr ? rate * curve->fastest_rate : rate;

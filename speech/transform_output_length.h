@@ -14,6 +14,7 @@ struct OutputLength {
     float ts_bdm = 1.0f;   // record field ts_bdm (s): queue length beyond that backlog
     const char* derived_from = nullptr;  // "tsf" or "tsfs": the setting the figures above come from; null without
     bool curve_past_input = false;       // the tsfs curve's last time lies past the input's end
+    bool backlog_from_option = false;    // "ts_bdi" exceeds the stretch's own backlog and sets the backlog
 };
 
 // Input: n input samples at fs Hz (finite, > 0); the curves ("tsfs_ts" and
@@ -29,7 +30,7 @@ struct OutputLength {
 // Throws the "stof" parse errors in reading order, and std::invalid_argument
 // naming the curve or option when the tsfs curve has no times or a values
 // count other than its times count, a tsfs time ("tsfs_ts"), a tsfs value or
-// "tsf" is not finite, the length or capacity leaves the 32-bit range, or the
+// "tsf" is not finite, the length or capacity leaves the 32-bit range, the
 // curve leaves no output (its map sends the input's end to or before output
-// time 0).
+// time 0), or "tsf" shortens a non-empty input to less than one sample.
 OutputLength transform_output_length(int32_t n, float fs, const OptionMap& options, const CurveMap& curves);

@@ -16,6 +16,8 @@ struct TransformParams : FramerParams {
     bool ts_bdm_given = true;    // false when ts_bdm was derived from the stretch or kept its default
     const char* stretch_key = nullptr;  // "tsf" or "tsfs": the setting a derived ts_bdi and ts_bdm come from
     bool curve_past_input = false;      // the tsfs curve reaches past the input's end: its extent sets the output length
+    bool backlog_from_option = false;   // the caller's ts_bdi, beyond the stretch's own backlog, sets the backlog
+                                        // (and the output room and default queue room that follow from it)
     bool ts_skip_start = true;   // discard the queue latency so the output starts in time
     float f0_min = 27.5f;        // F0 search range of the pitch analyser, Hz
     float f0_max = 3520.0f;

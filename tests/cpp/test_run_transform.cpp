@@ -161,6 +161,18 @@ TEST(RunTransform, RefusesValuesItCannotWorkWith) {
          "tsfs: the time stretch needs a frame queue of more than 2^31 samples"},
         {"tsfs leaving no output", {}, CurveList{{"tsfs_ts", {-2.0f, 0.0f}}, {"tsfs_vs", {3.0f, 0.0f}}}, kFs,
          "tsfs: the curve leaves no output"},
+        {"tsf leaving no output", {{"tsf", "-1e6"}}, {}, kFs,
+         "tsf: the speed-up leaves no output: it shortens the input to less than one sample."},
+        // A backlog the caller gave sets the sizes that follow from it (the
+        // default room of a slow-down, the output room): it is named.
+        {"ts_bdi past the queue's hops", {{"tsf", "1"}, {"ts_bdi", "20971.52"}}, {}, kFs,
+         "ts_bdi: the backlog is too long: with it the time stretch needs a frame queue of more than 2^22 hops "
+         "(20971.52 s at the default 5 ms hop); lower ts_bdi."},
+        {"ts_bdi past the queue's samples", {{"tsf", "1"}, {"ts_bdi", "9000"}}, {}, kFs,
+         "ts_bdi: the backlog is too long: with it the time stretch needs a frame queue of more than 2^31 samples "
+         "(8 GiB); lower ts_bdi."},
+        {"ts_bdi past the queue's samples, speed-up", {{"tsf", "-1"}, {"ts_bdi", "9000"}}, {}, kFs,
+         "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB)."},
         {"psfs against tsfs", {},
          CurveList{{"tsfs_ts", {0.0f, 1.0f}}, {"tsfs_vs", {0.0f, 0.0f}}, {"psfs_ts", {0.0f}}, {"psfs_vs", {1.0f}}},
          kFs, "psfs"},

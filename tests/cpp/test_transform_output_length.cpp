@@ -50,6 +50,8 @@ TEST(TransformOutputLength, TableAt16kHz) {
     const Case cases[] = {
         {"no stretch", {}, {}, {}, 16000, 16000, 0, 16000, 0.0f, 1.0f},
         {"empty input", {}, {}, {}, 0, 0, 0, 0, 0.0f, 1.0f},
+        {"empty input, speed-up to nothing", {}, {}, {{"tsf", "-1e6"}}, 0, 0, 0, 0, 0.0f, 1.0f},
+        {"speed-up to one sample", {}, {}, {{"tsf", "-15999"}}, 16000, 1, 0, 16000, 0.9999375f, 1.0f},
         {"tsf 1", {}, {}, {{"tsf", "1"}}, 16000, 32000, 16000, 32000, 0.0f, 2.0f},
         {"tsf -0.5", {}, {}, {{"tsf", "-0.5"}}, 16000, 10666, 0, 16000, 0.33333334f, 1.0f},
         {"tsfs doubling", {0.0f, 1.0f}, {1.0f, 1.0f}, {}, 16000, 32000, 16000, 32000, 0.0f, 2.0f},
@@ -127,6 +129,7 @@ TEST(TransformOutputLength, OptionsAreReadInStepOrder) {
 
 TEST(TransformOutputLength, RefusesWhatItCannotCompute) {
     const char* kNoOutput = "tsfs: the curve leaves no output: its map sends the input's end to or before output time 0.";
+    const char* kNoSpeedUpOutput = "tsf: the speed-up leaves no output: it shortens the input to less than one sample.";
     struct Refusal { const char* name; OptionMap options; std::vector<std::pair<std::string, std::vector<float>>> curves; const char* names; };
     const Refusal refusals[] = {
         {"infinite tsf", {{"tsf", "inf"}}, {}, "tsf"},
@@ -149,6 +152,11 @@ TEST(TransformOutputLength, RefusesWhatItCannotCompute) {
         // The curve's own length is out of range, and so is the product.
         {"huge curve beside tsf", {{"tsf", "1"}}, {{"tsfs_ts", {1.0f}}, {"tsfs_vs", {1e30f}}}, "tsfs"},
         {"huge tsf beside a curve", {{"tsf", "1e30"}}, {{"tsfs_ts", {1.0f}}, {"tsfs_vs", {1.0f}}}, "tsf"},
+        // A speed-up that leaves less than a sample of the 16000 given.
+        {"speed-up to nothing", {{"tsf", "-1e6"}}, {}, kNoSpeedUpOutput},
+        {"speed-up just to nothing", {{"tsf", "-16000"}}, {}, kNoSpeedUpOutput},
+        {"speed-up to nothing beside a curve", {{"tsf", "-1e6"}}, {{"tsfs_ts", {0.0f}}, {"tsfs_vs", {0.0f}}},
+         kNoSpeedUpOutput},
     };
     for (const Refusal& r : refusals) {
         Curves curves;

@@ -442,3 +442,61 @@ TEST(TransformSetup, QueueAndTheCallersReservationShareTheLimit) {
         }
     }
 }
+
+TEST(TransformSetup, AQueueAndReservationPastTheLimitNameTheLargerPart) {
+    // The queue fits alone but not with what the call reserves beside it. The
+    // queue's larger part names the cause when the caller gave it and the
+    // queue is the larger share; a backlog the caller gave beyond the
+    // stretch's own is named whatever the share (the output room follows
+    // from it); otherwise the stretch is named.
+    const std::string room = "ts_bdm: the queue room is too long: the frame queue, output and padding would exceed "
+                             "2^31 samples (8 GiB).";
+    const std::string backlog = "ts_bdi: the backlog is too long: the frame queue, output and padding would exceed "
+                                "2^31 samples (8 GiB).";
+    const std::string tsf = "tsf: the time stretch needs more than 2^31 samples (8 GiB) for its output, padding and "
+                            "frame queue; split the input into shorter calls.";
+    const std::string caller_backlog = "ts_bdi: the backlog is too long: with it the time stretch needs more than "
+                                       "2^31 samples (8 GiB) for its output, padding and frame queue; lower ts_bdi.";
+    struct Case {
+        float ts_bdi, ts_bdm;
+        bool bdi_given, bdm_given, backlog_from_option;
+        bool queue_larger;  // reserve less beside the queue than it holds
+        const std::string& text;
+    };
+    const Case cases[] = {
+        {0.0f, 5000.0f, false, true, false, true, room},
+        {5000.0f, 1.0f, true, false, false, true, backlog},
+        {0.0f, 1.0f, false, true, false, false, tsf},         // the output, not the room, is long
+        {0.0f, 5000.0f, false, false, false, true, tsf},      // a room derived from the stretch
+        {5000.0f, 1.0f, true, false, true, true, backlog},
+        {1.0f, 1.0f, true, false, true, false, caller_backlog},
+    };
+    const int64_t limit = 2147483647;
+    for (const Case& c : cases) {
+        auto params = [&c](TransformParams& p) {
+            p.ts_bdi = c.ts_bdi;
+            p.ts_bdm = c.ts_bdm;
+            p.ts_bdi_given = c.bdi_given;
+            p.ts_bdm_given = c.bdm_given;
+            p.backlog_from_option = c.backlog_from_option;
+            p.stretch_key = "tsf";
+        };
+        TransformParams probe(16000.0f);
+        params(probe);
+        Transform sized;
+        sized.setup(probe);
+        const int64_t queue = int64_t{sized.fifo.max_frames} * sized.fifo.max_frame_len;
+        TransformParams p(16000.0f);
+        params(p);
+        // Just past the limit, the reservation below or above the queue's share.
+        p.reserved_beside_queue = c.queue_larger ? limit - queue + 1 : limit;
+        ASSERT_EQ(p.reserved_beside_queue < queue, c.queue_larger) << c.text;
+        Transform t;
+        try {
+            t.setup(p);
+            ADD_FAILURE() << "accepted ts_bdi " << c.ts_bdi << ", ts_bdm " << c.ts_bdm;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+    }
+}

@@ -53,6 +53,7 @@ def test_equal_neighbouring_times_write_a_step(tone):
 
 
 NO_OUTPUT = "tsfs: the curve leaves no output: its map sends the input's end to or before output time 0."
+NO_SPEED_UP_OUTPUT = "tsf: the speed-up leaves no output: it shortens the input to less than one sample."
 QUEUE_HOPS = "a frame queue of more than 2^22 hops (20971.52 s at the default 5 ms hop)"
 QUEUE_SAMPLES = "a frame queue of more than 2^31 samples (8 GiB)"
 RESERVATION = "more than 2^31 samples (8 GiB) for its output, padding and frame queue"
@@ -69,6 +70,16 @@ RESERVATION = "more than 2^31 samples (8 GiB) for its output, padding and frame 
         # Given, they name themselves.
         (1.0, {}, {"tsf": 1, "ts_bdm": 9000}, "ts_bdm: the queue room is too long: the frame queue would exceed "
                                               "2^31 samples (8 GiB)."),
+        # A backlog given beyond the stretch's own sets the slow-down's
+        # default room, which splitting the input cannot shorten: named.
+        (0.01, {}, {"tsf": 1, "ts_bdi": 20971.52},
+         f"ts_bdi: the backlog is too long: with it the time stretch needs {QUEUE_HOPS}; lower ts_bdi."),
+        (1.0, {}, {"tsf": 1, "ts_bdi": 9000},
+         f"ts_bdi: the backlog is too long: with it the time stretch needs {QUEUE_SAMPLES}; lower ts_bdi."),
+        # A constant speed-up that shortens the input to less than a sample.
+        (1.0, {}, {"tsf": -1e6}, NO_SPEED_UP_OUTPUT),
+        (1.0, {}, {"tsf": -16000}, NO_SPEED_UP_OUTPUT),
+        (1.0, {"tsfs_ts": f32(0.0), "tsfs_vs": f32(0.0)}, {"tsf": -1e6}, NO_SPEED_UP_OUTPUT),
         # Curves whose map sends the input's end before output time 0.
         (1.0, {"tsfs_ts": f32(-2.0, 0.0), "tsfs_vs": f32(3.0, 0.0)}, {}, NO_OUTPUT),
         (1.0, {"tsfs_ts": f32(-2.0, 0.0), "tsfs_vs": f32(3.0, 0.0)}, {"ts_bdm": 1}, NO_OUTPUT),
@@ -86,6 +97,13 @@ def test_a_stretch_too_long_or_leaving_no_output_names_its_setting(seconds, curv
     with pytest.raises(ValueError) as error:
         sdk.import_transform(x, FS, curves, **options)
     assert str(error.value) == text
+
+
+@pytest.mark.parametrize("tsf, samples, length", [(-15999, 16000, 1), (-1e6, 0, 0), (-1, 16000, 8000)])
+def test_a_speed_up_keeps_what_is_left_of_the_input(tsf, samples, length):
+    # At most a sample of output, and an empty input stays empty.
+    y, score = sdk.import_transform(np.zeros(samples, np.float32), FS, {}, tsf=tsf)
+    assert len(y) == length and score == -1.0
 
 
 def test_refill_beside_a_map_with_a_huge_increment_builds_the_backlog_and_stops():

@@ -7,6 +7,7 @@
 #include "speech/dumping_transform.h"
 #include "speech/envelope_lowering.h"
 #include "speech/f0_estimator.h"
+#include "speech/input_level.h"
 #include "speech/lag_score.h"
 #include "speech/soft_clip.h"
 #include "speech/stretch_to_rate.h"
@@ -92,6 +93,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     const TransformOptions parsed = read_transform_options(options);
     if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
     record.lowering_ratio = lowering_ratio_limit(parsed, record);
+    check_transform_input_level(in);
 
     // The set-up refuses a call whose output ring, zero padding and frame
     // queue together exceed its limit, before any of them is allocated.

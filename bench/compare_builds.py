@@ -67,6 +67,8 @@ F0_OPTIONS = {
     "range 40-1000 not t0": {"f0_min": 40.0, "f0_max": 1000.0, "first_frame_at_t0": False},
     "range 12-3520": {"f0_min": 12.0},
     "range 300-3000": {"f0_min": 300.0, "f0_max": 3000.0},
+    "winlen 400 timestep 400": {"winlen": 400, "timestep": 400},
+    "winlen 320 timestep 640": {"winlen": 320, "timestep": 640},
 }
 F0_INPUTS = ["speech 8000", "speech 16000", "speech 44100", "speech 16000 loud", "noise 16000", "noise 44100",
              "tone 16000", "tones 8000", "chirp 44100", "missing f0 16000", "strong 2nd 16000", "silence 16000",
@@ -90,6 +92,10 @@ TRANSFORM_OPTIONS = {
     "tsfs curve constant": ({"tsfs_ts": f32(0.0, 1.0, 2.0), "tsfs_vs": f32(0.4, 0.4, 0.4)}, {}),
     "tsf -0.5 ts_skip_start off": ({}, {"tsf": -0.5, "ts_skip_start": False}),
     "ts_ffb 0.5 ts_bdt 0.1": ({}, {"ts_ffb": 0.5, "ts_bdt": 0.1}),
+    "tsfs 1 beside tsf -1 ts_bdt 0.2": ({"tsfs_ts": f32(0.0), "tsfs_vs": f32(1.0)},
+                                        {"tsf": -1.0, "ts_ffb": 1.0, "ts_bdt": 0.2}),
+    "tsfs 0.7 beside tsf -0.7 ts_bdt 0.2": ({"tsfs_ts": f32(0.0), "tsfs_vs": f32(0.7)},
+                                            {"tsf": -0.7, "ts_ffb": 1.0, "ts_bdt": 0.2}),
 }
 TRANSFORM_ALL_ON = ["speech 16000"]
 TRANSFORM_SOME_ON = {  # input -> the option sets it runs with

@@ -2,33 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-namespace {
-
-// |x| as its bit pattern: non-negative floats order as their bits do, so the
-// largest magnitude is an integer maximum, which the compiler vectorises.
-int32_t magnitude_bits(float x) {
-    int32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits & 0x7fffffff;
-}
-
-float from_bits(int32_t bits) {
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-}  // namespace
-
-// The scans are compiled twice, for AVX2 and for the build's target, and the
-// loader picks the one the processor runs.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define SDK_SCAN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SDK_SCAN_CLONES
-#endif
+#include "core/float_scan.h"
 
 SDK_SCAN_CLONES float peak_level(const float* x, int32_t n) {
     int32_t peak = 0;

@@ -3,49 +3,35 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
-namespace {
+#include "core/float_scan.h"
 
-uint32_t magnitude_bits(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits & 0x7fffffffu;
-}
+namespace {
 
 constexpr uint32_t kInfinity = 0x7f800000u;
 
-}  // namespace
-
-// Compiled for AVX2 and for the build's target; the loader picks the one the
-// processor runs.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define SDK_SCAN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SDK_SCAN_CLONES
-#endif
-
-namespace {
+uint32_t unsigned_magnitude(float x) { return static_cast<uint32_t>(magnitude_bits(x)); }
 
 // Whether a sample of x lies beyond the bound, infinities included and NaN
-// not: non-negative floats order as their bits do, so this is one unsigned
-// range test per sample, which the compiler vectorises.
+// not: one unsigned range test per sample on the magnitudes' bits.
 SDK_SCAN_CLONES bool any_beyond(const float* x, int32_t n, uint32_t bound_bits) {
     const uint32_t span = kInfinity - bound_bits;
     uint32_t found = 0;
-    for (int32_t i = 0; i < n; ++i) found |= (magnitude_bits(x[i]) - bound_bits - 1u) < span;
+    for (int32_t i = 0; i < n; ++i) found |= (unsigned_magnitude(x[i]) - bound_bits - 1u) < span;
     return found != 0;
 }
 
 }  // namespace
 
 int32_t first_sample_beyond(const float* x, int32_t n, float bound) {
-    const uint32_t bound_bits = magnitude_bits(bound);
+    const uint32_t bound_bits = unsigned_magnitude(bound);
     if (n <= 0 || !any_beyond(x, n, bound_bits)) return -1;
-    for (int32_t i = 0; i < n; ++i)
-        if (magnitude_bits(x[i]) > bound_bits && magnitude_bits(x[i]) <= kInfinity) return i;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t bits = unsigned_magnitude(x[i]);
+        if (bits > bound_bits && bits <= kInfinity) return i;
+    }
     return -1;
 }
 

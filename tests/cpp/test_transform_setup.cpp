@@ -15,6 +15,17 @@ namespace {
 
 bool is_pow2(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// what() of the std::invalid_argument that the set-up raises, "(accepted)" otherwise.
+std::string setup_refusal(TransformParams& p) {
+    Transform t;
+    try {
+        t.setup(p);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
 struct Config {
     float fs;
     int32_t timestep;
@@ -412,13 +423,7 @@ TEST(TransformSetup, QueueBeyondTwoToThe31SamplesNamesItsCause) {
         p.ts_bdm_given = c.bdm_given;
         p.stretch_key = c.key;
         p.curve_past_input = c.past_input;
-        Transform t;
-        try {
-            t.setup(p);
-            ADD_FAILURE() << "accepted ts_bdi " << c.ts_bdi << ", ts_bdm " << c.ts_bdm;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(e.what(), c.text);
-        }
+        EXPECT_EQ(setup_refusal(p), c.text) << "ts_bdi " << c.ts_bdi << ", ts_bdm " << c.ts_bdm;
     }
 }
 
@@ -491,12 +496,6 @@ TEST(TransformSetup, AQueueAndReservationPastTheLimitNameTheLargerPart) {
         // Just past the limit, the reservation below or above the queue's share.
         p.reserved_beside_queue = c.queue_larger ? limit - queue + 1 : limit;
         ASSERT_EQ(p.reserved_beside_queue < queue, c.queue_larger) << c.text;
-        Transform t;
-        try {
-            t.setup(p);
-            ADD_FAILURE() << "accepted ts_bdi " << c.ts_bdi << ", ts_bdm " << c.ts_bdm;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(e.what(), c.text);
-        }
+        EXPECT_EQ(setup_refusal(p), c.text) << "ts_bdi " << c.ts_bdi << ", ts_bdm " << c.ts_bdm;
     }
 }

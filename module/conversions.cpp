@@ -1,6 +1,8 @@
 #include "module/conversions.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -33,15 +35,24 @@ bool is_c_contiguous(const nb::ndarray<>& x) {
     return true;
 }
 
+// The element of type T at p, which need not be aligned to T: a NumPy view at
+// a byte offset into a buffer is a valid array. The memcpy is a plain load.
+template <typename T>
+T load(const unsigned char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
 // Visits the elements of a strided array in row-major order.
 template <typename T, typename Visit>
 void for_each_row_major(const nb::ndarray<>& x, int32_t n, Visit&& visit) {
-    const T* base = static_cast<const T*>(x.data());
+    const unsigned char* base = static_cast<const unsigned char*>(x.data());
     const size_t ndim = x.ndim();
     std::vector<int64_t> index(ndim, 0);
-    int64_t offset = 0;
+    int64_t offset = 0;  // in elements
     for (int32_t k = 0; k < n; ++k) {
-        visit(base[offset]);
+        visit(load<T>(base + offset * static_cast<int64_t>(sizeof(T))));
         for (size_t d = ndim; d-- > 0;) {
             offset += x.stride(d);
             if (++index[d] < static_cast<int64_t>(x.shape(d))) break;
@@ -71,12 +82,23 @@ void ndarray_to_ring(const nb::ndarray<>& x, FloatRing& ring) {
     if (n == 0) return;
     const bool contiguous = is_c_contiguous(x);
     if (dt.bits == 32) {
+        // ring.write copies bytes (memcpy), which suits any alignment.
         if (contiguous) ring.write(static_cast<const float*>(x.data()), n);
         else for_each_row_major<float>(x, n, [&ring](float v) { ring.push(v); });
     } else {
         if (contiguous) {
-            const double* src = static_cast<const double*>(x.data());
-            for (int32_t i = 0; i < n; ++i) ring.push(static_cast<float>(src[i]));
+            // Narrows a block at a time into local storage and copies each block
+            // into the ring, so the narrowing loop carries none of the ring's
+            // bookkeeping and vectorises.
+            const unsigned char* src = static_cast<const unsigned char*>(x.data());
+            constexpr int32_t kBlock = 256;
+            float block[kBlock];
+            for (int32_t done = 0, m = 0; done < n; done += m) {
+                m = std::min(n - done, kBlock);
+                const unsigned char* from = src + sizeof(double) * static_cast<size_t>(done);
+                for (int32_t i = 0; i < m; ++i) block[i] = static_cast<float>(load<double>(from + sizeof(double) * i));
+                ring.write(block, m);
+            }
         } else {
             for_each_row_major<double>(x, n, [&ring](double v) { ring.push(static_cast<float>(v)); });
         }

@@ -66,10 +66,17 @@ void load_item(const nb::dict& curves, const std::string& key, CurveStore& store
     const int32_t k = static_cast<int32_t>(count);
     buffer->reset(k);
     if (kind == ElementKind::Float32) {
+        // append copies bytes (memcpy), which suits any alignment.
         buffer->append(static_cast<const float*>(view.view.buf), k);
     } else {
-        const double* values = static_cast<const double*>(view.view.buf);
-        for (int32_t i = 0; i < k; ++i) buffer->data[i] = static_cast<float>(values[i]);
+        // The values need not be aligned to double (a view at a byte offset),
+        // so each is copied out by memcpy, which is a plain load.
+        const unsigned char* bytes = static_cast<const unsigned char*>(view.view.buf);
+        for (int32_t i = 0; i < k; ++i) {
+            double value;
+            std::memcpy(&value, bytes + sizeof(double) * i, sizeof(double));
+            buffer->data[i] = static_cast<float>(value);
+        }
         buffer->len = k;
     }
 

@@ -4,11 +4,15 @@ element. The differences between rows are the cost of reading the array.
 
 Run: python bench/bench_conversions.py
 """
-import time
+import os
+import sys
 
 import numpy as np
 
 import sdk_python3_module as sdk
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_transform import best_time  # noqa: E402
 
 FS = 16000.0
 N = 10_000_000
@@ -22,13 +26,8 @@ def misaligned(x):
     return y
 
 
-def measure(name, x, repeats=7):
-    sdk.import_ola(x, FS)  # warm-up
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        sdk.import_ola(x, FS)
-        best = min(best, time.perf_counter() - start)
+def measure(name, x):
+    best = best_time(lambda: sdk.import_ola(x, FS), repeats=7)
     print(f"{name:22s} {best * 1000:8.1f} ms")
 
 

@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "speech/input_level.h"
-#include "speech/run_transform.h"
+#include "speech/level/input_level.h"
+#include "speech/transform/run_transform.h"
 
 // The driver measures what the input bound protects against, so it links
 // this check, which accepts every level, in place of the library's.

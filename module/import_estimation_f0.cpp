@@ -1,7 +1,7 @@
 // import_estimation_f0(samples, fs, **options): F0 and voicing per frame.
 #include "module/bindings.h"
 #include "module/conversions.h"
-#include "speech/run_estimation_f0.h"
+#include "speech/pitch/run_estimation_f0.h"
 
 namespace {
 

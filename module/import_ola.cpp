@@ -1,7 +1,7 @@
 // import_ola(samples, fs, **options): overlap-add analysis and resynthesis.
 #include "module/bindings.h"
 #include "module/conversions.h"
-#include "speech/run_ola.h"
+#include "speech/framing/run_ola.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "module/bindings.h"
 #include "module/conversions.h"
 #include "module/curve_buffers.h"
-#include "speech/run_transform.h"
+#include "speech/transform/run_transform.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/ring.h"
-#include "speech/f0_estimator.h"
-#include "speech/transform.h"
+#include "speech/pitch/f0_estimator.h"
+#include "speech/transform/transform.h"
 
 namespace transform_test {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates speech/equal_loudness_50phon.h: the 50-phon equal-loudness contour
+"""Generates speech/spectral/equal_loudness_50phon.h: the 50-phon equal-loudness contour
 (ISO 226:2003) on 439 points, 0 Hz and then 100 points per decade from 1 Hz.
 
 From 20 Hz to 12.5 kHz the levels come from the standard's loudness-level
@@ -10,7 +10,7 @@ continued by a C1 piecewise cubic in log frequency through fixed anchor levels
 towards the top of hearing), matched in level and slope to the spline at
 20 Hz and 12.5 kHz.
 
-Usage: python3 tools/gen_equal_loudness_table.py > speech/equal_loudness_50phon.h
+Usage: python3 tools/gen_equal_loudness_table.py > speech/spectral/equal_loudness_50phon.h
 The build does not run this script; its output is committed.
 """
 import numpy as np

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "speech/level/correction_ceiling.h"
+#include "speech/level/segment_levels.h"
 
 namespace {
 

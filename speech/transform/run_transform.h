@@ -17,6 +17,6 @@
 // cannot work with (a sample rate that is not a finite number above 0, curves
 // of mismatched lengths, a psf not above 0, a non-finite esf, tsf or target F0, a
 // knee of 127/128 or more, lengths beyond the 32-bit range), and naming
-// "samples" for a finite sample of magnitude above 2^32 (speech/input_level.h).
+// "samples" for a finite sample of magnitude above 2^32 (speech/level/input_level.h).
 void run_transform(const FloatRing& in, FloatRing& out, float* score, const CurveMap& curves,
                    const OptionMap& options, float fs);

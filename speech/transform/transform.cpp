@@ -45,7 +45,7 @@ constexpr float kEnvelopeOrderF0 = 100.0f;     // Hz: cepstral order while no F0
 // A frame whose envelope correction lowers the envelope lifts the band above
 // a band-limited voice's last harmonic, where the envelope falls to its floor,
 // by up to about 90 dB; its spectrum is taken with its ends tapered over this
-// length (speech/edge_taper.h), and the frames of such a call keep at least
+// length (speech/level/edge_taper.h), and the frames of such a call keep at least
 // this much beyond the segments they read.
 constexpr double kEdgeTaper = 0.010;           // s, on each side
 constexpr bool kLoudnessWeightedBands = true;

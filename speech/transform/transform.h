@@ -16,7 +16,7 @@
 #include "speech/stretch/stretch_map.h"
 #include "speech/transform/transform_params.h"
 
-#include "speech/level/correction_ceiling.h"
+#include "speech/level/ceilings.h"
 #include "speech/level/edge_taper.h"
 #include "speech/level/output_reach.h"
 #include "speech/spectral/band_analyser.h"
@@ -92,7 +92,7 @@ public:
     // How far each spectral correction may lift a segment above its input
     // frame's peak, how far the final segment may reach the output above it,
     // and how far the equalisation may raise the segment's energy
-    // (speech/correction_ceiling.h); and the frames in which each held it.
+    // (speech/level/ceilings.h); and the frames in which each held it.
     float envelope_ceiling = kEnvelopeCeiling;
     float band_ceiling = kBandCeiling;
     float output_ceiling = kOutputCeiling;

@@ -4,7 +4,8 @@
 #include <complex>
 
 #include "fft/fft.h"
-#include "speech/level/correction_ceiling.h"
+#include "speech/level/ceilings.h"
+#include "speech/level/segment_levels.h"
 #include "speech/pitch/pitch_analyser.h"
 #include "speech/spectral/envelope_estimator.h"
 #include "speech/spectral/spectral_bin_ops.h"

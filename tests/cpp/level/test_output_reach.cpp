@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "speech/framing/ola_framer.h"
-#include "speech/level/correction_ceiling.h"
 #include "speech/level/output_reach.h"
+#include "speech/level/segment_levels.h"
 #include "speech/transform/transform.h"
 
 namespace {

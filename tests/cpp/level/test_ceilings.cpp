@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "hostile_signals.h"
-#include "speech/level/correction_ceiling.h"
+#include "speech/level/ceilings.h"
+#include "speech/level/segment_levels.h"
 #include "speech/transform/run_transform.h"
 
 namespace {

@@ -1,7 +1,6 @@
-#include "speech/level/correction_ceiling.h"
+#include "speech/level/segment_levels.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/float_scan.h"
 
@@ -15,14 +14,6 @@ SDK_SCAN_CLONES float weighted_peak_level(const float* x, const float* w, int32_
     int32_t peak = 0;
     for (int32_t i = 0; i < n; ++i) peak = std::max(peak, magnitude_bits(x[i] * w[i]));
     return from_bits(peak);
-}
-
-bool apply_ceiling(float* x, int32_t n, float level, float input_peak, float ceiling) {
-    const float limit = ceiling * input_peak;
-    if (!(level > limit)) return false;
-    const float scale = limit / level;
-    for (int32_t i = 0; i < n; ++i) x[i] *= scale;
-    return true;
 }
 
 SDK_SCAN_CLONES float weighted_energy(const float* x, const float* w, int32_t n) {
@@ -42,12 +33,4 @@ SDK_SCAN_CLONES float weighted_energy(const float* x, const float* w, int32_t n)
     for (int32_t width = kLanes / 2; width > 0; width /= 2)
         for (int32_t j = 0; j < width; ++j) sums[j] += sums[j + width];
     return sums[0];
-}
-
-bool apply_energy_ceiling(float* x, int32_t n, float energy, float reference, float ceiling) {
-    const float limit = ceiling * reference;
-    if (!(energy > limit)) return false;
-    const float scale = std::sqrt(limit / energy);
-    for (int32_t i = 0; i < n; ++i) x[i] *= scale;
-    return true;
 }

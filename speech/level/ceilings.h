@@ -29,7 +29,7 @@ constexpr float kBandCeiling = 1.8f;
 // The final segment may bring to the output at most 11.6 dB above the input
 // frame's peak, so the output stays within that at every framing (the
 // overlap-add averages the segments that overlap at each output sample). An
-// equalised segment is weighted by its reach (speech/output_reach.h): the
+// equalised segment is weighted by its reach (speech/level/output_reach.h): the
 // gains lift its ends, which bring little to the output. Any other segment
 // (eq off, or the first frame) is held by its own peak.
 constexpr float kOutputCeiling = 3.8f;
@@ -38,24 +38,12 @@ constexpr float kOutputCeiling = 3.8f;
 // frame's energy at the same place.
 constexpr float kEqualisedEnergyCeiling = 16.0f;
 
-// Output: the largest |x[i]|, i < n (0 when n is 0; NaN when a sample is NaN,
-// and then no ceiling acts).
-float peak_level(const float* x, int32_t n);
-
-// Output: the largest |x[i] * w[i]|, i < n (NaN when a product is NaN).
-float weighted_peak_level(const float* x, const float* w, int32_t n);
-
 // Input: a segment x of n samples whose level is `level` (its peak, or its
 // weighted peak), the input frame's peak and the ceiling (a ratio).
 // Output: when level exceeds ceiling x input_peak, x is scaled so that its
 // level becomes exactly that, and the result is true; otherwise x is
 // unchanged and the result is false.
 bool apply_ceiling(float* x, int32_t n, float level, float input_peak, float ceiling);
-
-// Output: the sum of (x[i] * w[i])^2, i < n, in single precision (sixteen
-// running sums, i modulo 16, added pairwise at the end; NaN when a product is
-// NaN).
-float weighted_energy(const float* x, const float* w, int32_t n);
 
 // Input: a segment x of n samples whose energy is `energy`, a reference
 // energy and the ceiling (a ratio of energies).

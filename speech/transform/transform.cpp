@@ -124,16 +124,14 @@ float largest_curve_ratio(const FloatBuffer& values) {
     return largest;
 }
 
-// Frame arithmetic: the inner segment and the lag range (or hop) read back
-// about the segment's centre at the ratio, or at guard_ratio with `guard`
-// samples beyond them if that reaches further, and the resampler's taps, on
+// Frame arithmetic: what the segments read (speech/transform/segment_reach.h)
+// about the frame's centre at the ratio, or at guard_ratio with `guard`
+// samples beyond it if that reaches further, with the resampler's taps, on
 // each side; at least the analysis segment.
-double frame_for(double ratio, double guard_ratio, double guard, int32_t hop, int32_t inner, int32_t lag_range,
-                 int32_t analysis_len) {
-    const int32_t taps = (std::min(kSincHalfWidth, 5) - 1) / 2;
-    const double extent = static_cast<double>(inner / 2 + std::max(lag_range, hop));
-    const double reach =
-        std::max(std::ceil(std::max(ratio, 1.0) * extent), std::ceil(guard_ratio * extent) + guard) + taps + 1;
+double frame_for(double ratio, double guard_ratio, double guard, const SegmentReach& segments, int32_t analysis_len) {
+    const double extent = static_cast<double>(segments.extent);
+    const double reach = std::max(std::ceil(std::max(ratio, 1.0) * extent), std::ceil(guard_ratio * extent) + guard) +
+                         segments.taps + 1;
     return std::max(2.0 * reach + 1.0, static_cast<double>(analysis_len));
 }
 
@@ -143,15 +141,14 @@ double frame_for(double ratio, double guard_ratio, double guard, int32_t hop, in
 // and so does the analysis segment.
 // The largest ratio is psf_max or a larger psfs value (curve values are not
 // limited). Refuses ratios, frames and flushes beyond the bounds.
-int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range,
-                     int32_t analysis_len) {
+int32_t frame_length(const TransformParams& params, int32_t hop, const SegmentReach& segments, int32_t analysis_len) {
     const float curve_ratio = largest_curve_ratio(params.psfs_vs);
     const bool from_curve = curve_ratio >= params.psf_max;
     const float ratio = from_curve ? curve_ratio : params.psf_max;
     if (ratio > kMaxPitchRatio)
         refuse(from_curve ? "psfs: the pitch ratios must be at most 16."
                           : "psf_max: the pitch ratio limit must be at most 16.");
-    const double frame = frame_for(ratio, 0.0, 0.0, hop, inner, lag_range, analysis_len);
+    const double frame = frame_for(ratio, 0.0, 0.0, segments, analysis_len);
     if (frame > kMaxFrameLen)
         refuse(from_curve ? "psfs: the frame for the curve's largest pitch ratio would exceed 131072 samples; "
                             "lower the ratios, winlen_inner or timestep."
@@ -178,11 +175,11 @@ int32_t frame_length(const TransformParams& params, int32_t hop, int32_t inner, 
 // (up to the frame's own ratio) the taper and one sample for the rounding of
 // the read positions fit beyond the segments read, if the bounds on the frame,
 // the flush and the queue allow it; else the plain frame.
-int32_t tapered_frame_length(const TransformParams& params, int32_t hop, int32_t inner, int32_t lag_range,
+int32_t tapered_frame_length(const TransformParams& params, int32_t hop, const SegmentReach& segments,
                              int32_t analysis_len, int32_t plain, int64_t queue_frames, int32_t taper) {
     const double ratio = std::max(largest_curve_ratio(params.psfs_vs), params.psf_max);
     const double lowering = std::min(static_cast<double>(params.lowering_ratio), std::max(ratio, 1.0));
-    const double frame = frame_for(ratio, lowering, taper + 1.0, hop, inner, lag_range, analysis_len);
+    const double frame = frame_for(ratio, lowering, taper + 1.0, segments, analysis_len);
     if (!(frame > plain) || frame > kMaxFrameLen || frame * frame > kMaxFlushWork * hop) return plain;
     const int32_t wl = static_cast<int32_t>(frame);
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples) return plain;
@@ -261,14 +258,15 @@ void Transform::setup(TransformParams& params) {
     const int32_t lag_range = std::max(samples_for_duration(rate, kLagRange), 1);
     const int32_t fft_in = tarnwell::next_pow2(std::max(w2 + lag_range, 2 * lag_range + 1));
     const int32_t analysis_len = std::max(samples_for_duration(rate, kAnalysisSegment), kMinAnalysisLen);
-    int32_t wl = frame_length(params, h, w2, lag_range, analysis_len);
+    const SegmentReach reach = SegmentReach::of(w2, lag_range, h, kSincHalfWidth);
+    int32_t wl = frame_length(params, h, reach, analysis_len);
 
     // Queue: the backlog a speed-up needs and the room a slow-down needs.
     const int32_t backlog = frames_for(params.ts_bdi, rate, h, "ts_bdi", params.ts_bdi_given, params);
     const int32_t growth = std::max(frames_for(params.ts_bdm, rate, h, "ts_bdm", params.ts_bdm_given, params), 1);
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
     const int32_t taper = params.lowering_ratio > 0.0f ? std::max(samples_for_duration(rate, kEdgeTaper), 1) : 0;
-    if (taper > 0) wl = tapered_frame_length(params, h, w2, lag_range, analysis_len, wl, queue_frames, taper);
+    if (taper > 0) wl = tapered_frame_length(params, h, reach, analysis_len, wl, queue_frames, taper);
     if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
     if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
         refuse(reservation_too_long(params, queue_frames * wl >= params.reserved_beside_queue, backlog >= growth));
@@ -288,6 +286,7 @@ void Transform::setup(TransformParams& params) {
     inner_fft_size = fft_in;
     inner_offset = wl / 2 - w2 / 2;
     max_lag = lag_range;
+    segment_reach = reach;
     // Zero outside the inner segment: the engine divides by exactly the
     // weights of the segments it adds.
     fill_inner_window(window, inner_offset, w2);

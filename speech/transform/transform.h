@@ -14,6 +14,7 @@
 #include "speech/stretch/curve.h"
 #include "speech/stretch/frame_fifo.h"
 #include "speech/stretch/stretch_map.h"
+#include "speech/transform/segment_reach.h"
 #include "speech/transform/transform_params.h"
 
 #include "speech/level/ceilings.h"
@@ -24,6 +25,7 @@
 
 class PitchAnalyser;
 class EnvelopeEstimator;
+class InputFrameLevel;
 
 class Transform : public OLAFramer {
 public:
@@ -33,6 +35,7 @@ public:
     int32_t inner_fft_size = 0;     // N_in: FFT size of the inner segment and the correlation
     int32_t inner_offset = -1;      // start of the inner segment within the frame
     int32_t max_lag = -1;           // largest lag accepted by the lag estimation
+    SegmentReach segment_reach;     // what the segments read of a frame, and the resampler's taps
     ComplexBuffer spectrum;         // X
     int32_t analysis_fft_size = -1; // N_an
     int32_t analysis_offset = -1;   // start of the analysis segment within the frame
@@ -157,6 +160,14 @@ public:
     // Output: fifo_frame holds the frame to process in this call: zeros while
     // the queue fills, then the queued frame that the time stretch puts here.
     void take_frame(const FloatBuffer& frame, int64_t sample_counter);
+
+    // Input: the input frame's level, whether the segment was equalised (eq
+    // on, and not the stream's first frame) and the engine's sample counter.
+    // Output: out_segment held to its ceilings above the input frame: an
+    // equalised segment to the band ceiling (weighted by the output window)
+    // and the equalised energy ceiling, then every segment to the output
+    // ceiling; the counters of the ceilings that acted are raised.
+    void hold_final_segment(InputFrameLevel& input, bool equalised, int64_t sample_counter);
 
     // Input: processed (the resynthesised frame) and resample_positions.
     // Output: resampled[from, to) by the windowed-sinc kernel (an empty or

@@ -4,7 +4,7 @@
 #include <complex>
 
 #include "fft/fft.h"
-#include "speech/level/ceilings.h"
+#include "speech/level/input_frame_level.h"
 #include "speech/level/segment_levels.h"
 #include "speech/pitch/pitch_analyser.h"
 #include "speech/spectral/envelope_estimator.h"
@@ -37,15 +37,6 @@ void limit_high_band(ComplexBuffer& X, float fs, int32_t fft_size, float c) {
         const float m = std::abs(X.data[k]);
         if (m > 0.0f && m > avg) X.data[k] *= avg / m;
     }
-}
-
-// Samples at each end of the frame that no segment reads at ratio q: the
-// segments take the output samples within `extent` of the centre cc, which
-// the resampler reads from cc -+ q extent with its two taps on each side; two
-// more for the rounding of the accumulated read positions and an even frame.
-int32_t unread_margin(int32_t cc, int32_t extent, float q) {
-    const float m = static_cast<float>(cc) - q * static_cast<float>(extent) - 4.0f;
-    return m > 0.0f ? static_cast<int32_t>(m) : 0;
 }
 
 }  // namespace
@@ -90,9 +81,8 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
     // edges put broadband leakage there, which the lift would spread into the
     // segments; such a frame's spectrum is taken with its unread ends tapered.
     const bool taper = envelope_on && e < 1.0f && edge_taper.active();
-    const int32_t extent = w2 / 2 + std::max(max_lag, hop);
     const FloatBuffer& source =
-        taper ? edge_taper.apply(fifo_frame, unread_margin(w2 / 2 + inner_offset, extent, q)) : fifo_frame;
+        taper ? edge_taper.apply(fifo_frame, segment_reach.unread_margin(w2 / 2 + inner_offset, q)) : fifo_frame;
     tarnwell::rfft(tarnwell::fft_forward_single, source, spectrum, frame_fft_size);
     if (p < 1.0f && hf_limit_width > 0.0f) limit_high_band(spectrum, fs, frame_fft_size, hf_limit_width);
 
@@ -141,22 +131,13 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
         resample(reference_from, reference_to);
     }
 
-    // The corrections and the final segment are held to ceilings above the
-    // input frame's peak. The peak of the frame's inner segment is a lower
-    // bound of it: a segment within its ceiling over that is within it over
-    // the whole frame, whose peak is then not needed.
-    const float inner_peak = peak_level(fifo_frame.data + inner_offset, w2);
-    float frame_peak = -1.0f;
-    auto hold = [&](float* x, float level, float ceiling) {
-        if (!(level > ceiling * inner_peak)) return false;
-        if (frame_peak < 0.0f) frame_peak = peak_level(fifo_frame.data, wl);
-        return apply_ceiling(x, w2, level, frame_peak, ceiling);
-    };
+    // The envelope correction and the final segment are held to ceilings
+    // above the input frame's peak.
+    InputFrameLevel input_level(fifo_frame.data, wl, inner_offset, w2);
     auto hold_envelope_correction = [&](FloatBuffer& x) {
-        if (envelope_on && hold(x.data, peak_level(x.data, w2), envelope_ceiling)) ++envelope_ceiling_frames;
+        if (envelope_on && input_level.hold(x.data, peak_level(x.data, w2), envelope_ceiling))
+            ++envelope_ceiling_frames;
     };
-
-    float window_level = -1.0f;  // the final segment's largest |x[i] w[i]|, while it is known
 
     // Alignment and output.
     if (flags.first) {
@@ -198,38 +179,8 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
             apply_db_slope(spectrum, b, fs, ps_lowpass_slope);
         }
         tarnwell::irfft(tarnwell::fft_backward_single, spectrum, out_segment, w2);
-        if (eq) {
-            const float* w = window.data + inner_offset;
-            window_level = weighted_peak_level(out_segment.data, w, w2);
-            if (hold(out_segment.data, window_level, band_ceiling)) {
-                ++band_ceiling_frames;
-                window_level = -1.0f;
-            }
-            // The gains may have restored energy into a segment that does not
-            // hold it, the input frame's energy lying elsewhere (a click that
-            // the lag alignment or the pitch change moved out of the segment).
-            const float* share = output_reach.share.data;
-            const float energy = weighted_energy(out_segment.data, share, w2);
-            const float before = weighted_energy(segment.data, share, w2);
-            if (energy > equalised_energy_ceiling * before) {
-                const float input = weighted_energy(fifo_frame.data + inner_offset, share, w2);
-                if (apply_energy_ceiling(out_segment.data, w2, energy, std::max(before, input),
-                                         equalised_energy_ceiling)) {
-                    ++equalised_energy_ceiling_frames;
-                    window_level = -1.0f;
-                }
-            }
-        }
     }
-
-    // What the segment brings to the output: an equalised segment weighted by
-    // its reach (the gains lift its ends, which bring little to the output),
-    // any other (eq off, or the first frame) by its own peak.
-    const float output_level =
-        eq && !flags.first
-            ? output_reach.level(out_segment.data, sample_counter / hop, window_level, output_ceiling * inner_peak)
-            : peak_level(out_segment.data, w2);
-    if (hold(out_segment.data, output_level, output_ceiling)) ++output_ceiling_frames;
+    hold_final_segment(input_level, eq && !flags.first, sample_counter);
 
     processed.len = wl;
     processed.fill(0.0f);
@@ -239,7 +190,7 @@ void Transform::process_frame(const FloatBuffer& frame, FloatBuffer& processed, 
 
 void Transform::resample(int32_t from, int32_t to) {
     const int32_t wl = window.len;
-    const float k = static_cast<float>((std::min(sinc.half_width, 5) - 1) / 2);
+    const float k = static_cast<float>(segment_reach.taps);
     const float top = static_cast<float>(wl);
     for (int32_t i = from; i < to; ++i) {
         const float x = resample_positions.data[i];

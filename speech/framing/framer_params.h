@@ -35,6 +35,21 @@ void check_sample_rate(float fs);
 // hop: "give winlen and timestep.", "give winlen." or "give timestep.".
 const char* options_to_give(bool window_defaulted, bool hop_defaulted);
 
+// The smallest window an operation takes, and how its texts put it.
+struct WindowMinimum {
+    int32_t samples;          // the shortest window
+    const char* default_len;  // the default window's duration, e.g. "10 ms"
+    const char* default_rate; // the sample rate that default needs, e.g. "200 Hz"
+    const char* too_short;    // the text for a shorter window that the caller gave
+};
+
+// Refuses a window below the minimum or above max_len samples, and a hop below
+// 1 or above max_len samples (std::invalid_argument). A defaulted length that
+// does not fit is the sample rate's fault: the text names fs and the option(s)
+// to give instead.
+void check_window_and_hop(int32_t winlen, int32_t hop, bool window_defaulted, bool hop_defaulted,
+                          const WindowMinimum& minimum, int32_t max_len);
+
 // Refuses a sample rate above max_rate when the window or the hop is derived
 // from it: std::invalid_argument naming fs, the default that does not fit
 // (the window, of window_duration such as "10 ms", before the 5 ms hop) and

@@ -39,21 +39,8 @@ void run_ola(const FloatRing& in, FloatRing& out, const OptionMap& options, floa
     check_default_rate(fs, kMaxDefaultRate, "10 ms", window_defaulted, hop_defaulted);
     const int32_t winlen = window_defaulted ? samples_for_duration(fs, 0.01) : params.winlen;
     const int32_t hop = hop_defaulted ? samples_for_duration(fs, 0.005) : params.timestep;
-    if (winlen < 2) {
-        if (window_defaulted)
-            throw std::invalid_argument(std::string("fs: the default window (10 ms) needs a sample rate of at least "
-                                                    "200 Hz; ") +
-                                        options_to_give(true, hop_defaulted));
-        throw std::invalid_argument("winlen: the window length must be at least 2 samples.");
-    }
-    if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");
-    if (hop < 1) {
-        if (hop_defaulted)
-            throw std::invalid_argument(
-                "fs: the default hop (5 ms) needs a sample rate of at least 200 Hz; give timestep.");
-        throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
-    }
-    if (hop > kMaxWindow) throw std::invalid_argument("timestep: the hop must be at most 65536 samples.");
+    check_window_and_hop(winlen, hop, window_defaulted, hop_defaulted,
+                         {2, "10 ms", "200 Hz", "winlen: the window length must be at least 2 samples."}, kMaxWindow);
     if (hop > winlen) {
         if (hop_defaulted)
             throw std::invalid_argument(

@@ -51,21 +51,8 @@ void check_f0_params(const F0Params& params, bool f0_min_given, bool f0_max_give
     const F0Lengths lengths = f0_lengths(params);
     const int32_t winlen = lengths.winlen;
     const int32_t hop = lengths.timestep;
-    if (winlen < kMinWindow) {
-        if (window_defaulted)
-            throw std::invalid_argument(std::string("fs: the default window (40 ms) needs a sample rate of at least "
-                                                    "225 Hz; ") +
-                                        options_to_give(true, hop_defaulted));
-        throw std::invalid_argument("winlen: the window must be at least 9 samples.");
-    }
-    if (winlen > kMaxWindow) throw std::invalid_argument("winlen: the window must be at most 65536 samples.");
-    if (hop < 1) {
-        if (hop_defaulted)
-            throw std::invalid_argument(
-                "fs: the default hop (5 ms) needs a sample rate of at least 200 Hz; give timestep.");
-        throw std::invalid_argument("timestep: the hop must be at least 1 sample.");
-    }
-    if (hop > kMaxWindow) throw std::invalid_argument("timestep: the hop must be at most 65536 samples.");
+    check_window_and_hop(winlen, hop, window_defaulted, hop_defaulted,
+                         {kMinWindow, "40 ms", "225 Hz", "winlen: the window must be at least 9 samples."}, kMaxWindow);
     if (int64_t{winlen} * winlen > kMaxFrameWork * hop) {
         if (hop_defaulted)
             throw std::invalid_argument(

@@ -32,6 +32,13 @@ void fill_blackman_right_half(FloatBuffer& out, int32_t m) {
     out.append(full.data() + half, m - half);
 }
 
+// Reallocates b for n values (as reset does) and makes them its length.
+template <typename B>
+void reset_full(B& b, int32_t n) {
+    b.reset(n);
+    b.len = n;
+}
+
 bool is_power_of_two(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
@@ -81,18 +88,13 @@ EnvelopeEstimator* EnvelopeEstimator::create(EnvelopeEstimatorParams& params) {
     const int32_t reduced_bins = e->reduced_size / 2 + 1;
     e->lifter.reset(2 * order + 1);
     e->stop_threshold = 0.23025852f;
-    e->magnitudes.reset(bins);
-    e->magnitudes.len = bins;
+    reset_full(e->magnitudes, bins);
     e->accumulated_cepstrum.reset(n);
-    e->log_spectrum.reset(bins);
-    e->log_spectrum.len = bins;
-    e->peak_envelope.reset(reduced_bins);
-    e->peak_envelope.len = reduced_bins;
-    e->work_envelope.reset(reduced_bins);
-    e->work_envelope.len = reduced_bins;
+    reset_full(e->log_spectrum, bins);
+    reset_full(e->peak_envelope, reduced_bins);
+    reset_full(e->work_envelope, reduced_bins);
     e->cepstrum.reset(n);
-    e->smooth_spectrum.reset(bins);
-    e->smooth_spectrum.len = bins;
+    reset_full(e->smooth_spectrum, bins);
     e->smooth_envelope.reset(n);
     e->log_envelope.reset(n);
     return e.release();

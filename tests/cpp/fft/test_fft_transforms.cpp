@@ -21,6 +21,14 @@ std::vector<int> all_sizes() {
     return sizes;
 }
 
+// The spectrum of n samples of seeded noise.
+void noise_spectrum(int n, unsigned seed, ComplexBuffer& spectrum) {
+    FloatBuffer in;
+    fft_test::fill(in, fft_test::noise(n, seed), n);
+    spectrum.reset(n / 2 + 1);
+    rfft(fft_forward_single, in, spectrum, n);
+}
+
 }  // namespace
 
 TEST(FFTTransforms, RfftMatchesDirectDftForEveryPowerOfTwo) {
@@ -123,11 +131,8 @@ TEST(FFTTransforms, ShortInputIsZeroFilledAndLengthIsSetWhateverItWas) {
 
 TEST(FFTTransforms, IrfftIgnoresImaginaryPartsOfBinZeroAndNyquist) {
     const int n = 32;
-    FloatBuffer in;
-    fft_test::fill(in, fft_test::noise(n, 9u), n);
     ComplexBuffer spectrum;
-    spectrum.reset(n / 2 + 1);
-    rfft(fft_forward_single, in, spectrum, n);
+    noise_spectrum(n, 9u, spectrum);
     FloatBuffer plain, altered;
     plain.reset(n);
     altered.reset(n);
@@ -140,11 +145,8 @@ TEST(FFTTransforms, IrfftIgnoresImaginaryPartsOfBinZeroAndNyquist) {
 
 TEST(FFTTransforms, IrfftOutLenSelectsTheFirstSamples) {
     const int n = 128;
-    FloatBuffer in;
-    fft_test::fill(in, fft_test::noise(n, 11u), n);
     ComplexBuffer spectrum;
-    spectrum.reset(n / 2 + 1);
-    rfft(fft_forward_single, in, spectrum, n);
+    noise_spectrum(n, 11u, spectrum);
     FloatBuffer full;
     full.reset(n);
     irfft(fft_backward_single, spectrum, full, -1);

@@ -454,14 +454,13 @@ TEST(TransformSetup, AQueueAndReservationPastTheLimitNameTheLargerPart) {
     // queue is the larger share; a backlog the caller gave beyond the
     // stretch's own is named whatever the share (the output room follows
     // from it); otherwise the stretch is named.
-    const std::string room = "ts_bdm: the queue room is too long: the frame queue, output and padding would exceed "
-                             "2^31 samples (8 GiB).";
-    const std::string backlog = "ts_bdi: the backlog is too long: the frame queue, output and padding would exceed "
-                                "2^31 samples (8 GiB).";
-    const std::string tsf = "tsf: the time stretch needs more than 2^31 samples (8 GiB) for its output, padding and "
-                            "frame queue; split the input into shorter calls.";
-    const std::string caller_backlog = "ts_bdi: the backlog is too long: with it the time stretch needs more than "
-                                       "2^31 samples (8 GiB) for its output, padding and frame queue; lower ts_bdi.";
+    const std::string all = "more than 2^31 samples (8 GiB) for its output, padding and frame queue";
+    const std::string exceed = ": the frame queue, output and padding would exceed 2^31 samples (8 GiB).";
+    const std::string room = "ts_bdm: the queue room is too long" + exceed;
+    const std::string backlog = "ts_bdi: the backlog is too long" + exceed;
+    const std::string tsf = "tsf: the time stretch needs " + all + "; split the input into shorter calls.";
+    const std::string caller_backlog = "ts_bdi: the backlog is too long: with it the time stretch needs " + all +
+                                       "; lower ts_bdi.";
     struct Case {
         float ts_bdi, ts_bdm;
         bool bdi_given, bdm_given, backlog_from_option;

@@ -50,40 +50,10 @@ int32_t times_count(const CurveMap& curves, const char* key) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s IN.f32 OUT.f32 FS [--no-taper] [--no-ceilings] [key=value ...]\n", argv[0]);
-        return 2;
-    }
-    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
-    const std::streamsize bytes = file.tellg();
-    std::vector<float> samples(static_cast<size_t>(bytes) / sizeof(float));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    const float fs = std::strtof(argv[3], nullptr);
-    bool taper = true, ceilings = true;
-    OptionMap options;
-    std::map<std::string, std::unique_ptr<FloatBuffer>> owned;
-    CurveMap curves;
-    for (int i = 4; i < argc; ++i) {
-        const std::string item = argv[i];
-        if (item == "--no-taper") { taper = false; continue; }
-        if (item == "--no-ceilings") { ceilings = false; continue; }
-        const size_t eq = item.find('=');
-        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        if (key.rfind("curve:", 0) == 0) {
-            std::vector<float> v;
-            std::stringstream list(value);
-            for (std::string part; std::getline(list, part, ',');) v.push_back(std::strtof(part.c_str(), nullptr));
-            auto b = std::make_unique<FloatBuffer>();
-            b->reset(static_cast<int32_t>(v.size()));
-            b->append(v.data(), static_cast<int32_t>(v.size()));
-            curves[key.substr(6)] = b.get();
-            owned[key.substr(6)] = std::move(b);
-        } else {
-            options[key] = value;
-        }
-    }
+// The whole call, set-up included (what callgrind counts with
+// --toggle-collect='*run_probe*').
+__attribute__((noinline)) int run_probe(const std::vector<float>& samples, float fs, const OptionMap& options,
+                                        const CurveMap& curves, bool taper, bool ceilings, const char* out_path) {
     try {
         FloatRing in, out;
         in.reset(static_cast<int32_t>(samples.size()));
@@ -155,7 +125,7 @@ int main(int argc, char** argv) {
         if (parsed.clipper_knee > 0.0f) soft_clip(out, parsed.clipper_knee);
         std::vector<float> y(static_cast<size_t>(out.count));
         for (int32_t i = 0; i < out.count; ++i) y[static_cast<size_t>(i)] = out.at(i);
-        std::ofstream(argv[2], std::ios::binary)
+        std::ofstream(out_path, std::ios::binary)
             .write(reinterpret_cast<const char*>(y.data()), static_cast<std::streamsize>(y.size() * sizeof(float)));
         std::printf("{\"frames\": %lld, \"envelope\": %lld, \"band\": %lld, \"output\": %lld, \"energy\": %lld, "
                     "\"winlen\": %d, \"length\": %d}\n",
@@ -167,4 +137,41 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s IN.f32 OUT.f32 FS [--no-taper] [--no-ceilings] [key=value ...]\n", argv[0]);
+        return 2;
+    }
+    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
+    const std::streamsize bytes = file.tellg();
+    std::vector<float> samples(static_cast<size_t>(bytes) / sizeof(float));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    const float fs = std::strtof(argv[3], nullptr);
+    bool taper = true, ceilings = true;
+    OptionMap options;
+    std::map<std::string, std::unique_ptr<FloatBuffer>> owned;
+    CurveMap curves;
+    for (int i = 4; i < argc; ++i) {
+        const std::string item = argv[i];
+        if (item == "--no-taper") { taper = false; continue; }
+        if (item == "--no-ceilings") { ceilings = false; continue; }
+        const size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key.rfind("curve:", 0) == 0) {
+            std::vector<float> v;
+            std::stringstream list(value);
+            for (std::string part; std::getline(list, part, ',');) v.push_back(std::strtof(part.c_str(), nullptr));
+            auto b = std::make_unique<FloatBuffer>();
+            b->reset(static_cast<int32_t>(v.size()));
+            b->append(v.data(), static_cast<int32_t>(v.size()));
+            curves[key.substr(6)] = b.get();
+            owned[key.substr(6)] = std::move(b);
+        } else {
+            options[key] = value;
+        }
+    }
+    return run_probe(samples, fs, options, curves, taper, ceilings, argv[2]);
 }

@@ -20,11 +20,13 @@ the harmonics, whether Praat finds the F0, and the cost of the edge taper.
 2. The calls of the C++ test (tests/cpp/test_transform_pitch_down.cpp):
    30 harmonics of 100 Hz through /i/ formants, zero and random phases, at 16
    and 44.1 kHz, with and without the taper.
+4. Voices lowered below 60 Hz: F0 80, 90 and 100 Hz by psf 0.5 to 0.7,
+   psf_max 1, at 16 and 44.1 kHz, /a/ and /i/, random and zero phases.
 3. Cost (needs valgrind): instructions of the whole call under callgrind on
    3 s of speech-like audio, with the taper and without it.
 
 Inputs are deterministic (fixed seeds). Run from the top of the source tree:
-    PYTHONPATH=build/python python bench/pitch_down_harmonics.py [1] [2] [3]
+    PYTHONPATH=build/python python bench/pitch_down_harmonics.py [1] [2] [3] [4]
 (the module on PYTHONPATH; builds the probe driver into build-probe/; parts 1
 and 2 need praat-parselmouth: pip install praat-parselmouth).
 """
@@ -203,6 +205,36 @@ def part_test_calls():
     print()
 
 
+LOW_CASES = [(f0, ratio) for f0 in (80.0, 90.0, 100.0) for ratio in (0.5, 0.55, 0.6, 0.65, 0.7) if f0 * ratio < 60.0]
+
+
+def measure_low(case):
+    f0, ratio, fs, vowel_name, phases = case
+    x = voice(f0, fs, VOWELS[vowel_name], phases)
+    y, _ = sdk.import_transform(x, fs, {}, psf=ratio, psf_max=1.0)
+    return case, harmonic_share(y, fs, f0 * ratio), praat(y, fs, f0 * ratio)
+
+
+def part_low():
+    cases = [(f0, ratio, fs, v, ph) for f0, ratio in LOW_CASES for fs in (16000, 44100) for v in VOWELS
+             for ph in ("random", "zero")]
+    with concurrent.futures.ProcessPoolExecutor(WORKERS) as pool:
+        results = list(pool.map(measure_low, cases))
+    print(f"## 4. Voices lowered to an F0 below 60 Hz (psf_max 1, esp on, 16 and 44.1 kHz, /a/ and /i/; "
+          f"{len(results)} calls)\n")
+    print("| F0 -> output F0 | phases | on the harmonics, min-max | Praat F0 right, min-max | Praat median F0 read |")
+    print("|---|---|---|---|---|")
+    for f0, ratio in LOW_CASES:
+        for ph in ("random", "zero"):
+            rows = [(share, p) for c, share, p in results if c[0] == f0 and c[1] == ratio and c[4] == ph]
+            shares = [100 * r for r, _ in rows]
+            right = [100 * p[0] for _, p in rows]
+            medians = sorted({f"{p[1]:.0f}" for _, p in rows})
+            print(f"| {f0:.0f} -> {f0 * ratio:.0f} Hz | {ph} | {min(shares):.0f}-{max(shares):.0f} % | "
+                  f"{min(right):.0f}-{max(right):.0f} % | {', '.join(medians)} Hz |")
+    print()
+
+
 COST_CASES = {"psf 0.8": {"psf": 0.8}, "set_f0 150": {"set_f0": 150}, "psf 0.8, psf_max 1": {"psf": 0.8, "psf_max": 1},
               "esf 0.8": {"esf": 0.8}}
 
@@ -241,7 +273,7 @@ def main(parts):
     assert np.array_equal(sdk.import_transform(x, 16000, {}, psf=0.7, psf_max=1)[0],
                           probe.run(x, 16000, {"psf": 0.7, "psf_max": 1})[0]), "the probe and the module differ"
     print(f"numpy {np.__version__}, Python {sys.version.split()[0]}\n")
-    table = {"1": part_set, "2": part_test_calls, "3": part_cost}
+    table = {"1": part_set, "2": part_test_calls, "3": part_cost, "4": part_low}
     for p in parts or sorted(table):
         table[p]()
 

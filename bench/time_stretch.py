@@ -18,13 +18,17 @@ at each sample rate.
 3. Rest beside a followed map: a curve at v beside tsf = -v with the refill
    (ts_bdt 0.2 s, ts_ffb 3) against the refill alone, for several v; the
    largest sample difference and the largest burst displacement.
-4. The largest ts_bdm (beside tsf 1) and ts_bdi (beside tsf -0.5) that a call
-   accepts, by bisection over single-precision values, per sample rate, on
-   0.1 s of input (and 60 s at 16 and 44.1 kHz); and the next value up,
-   refused.
+4. The largest ts_bdm (beside tsf 1) that a call accepts, by bisection over
+   single-precision values, per sample rate, on an input of one sample (and
+   of 60 s at 16 and 44.1 kHz); and the next value up, refused.
+5. Short sounds at speed-ups: 100 clicks and tone bursts of 10, 20, 40 and
+   100 ms (1 kHz, 2 ms ramps), one every 0.3 s (jittered by up to 20 ms) at
+   16 kHz, under tsf -0.5, -1 and -3: the share whose peak near its mapped
+   output time stays below a tenth of its peak in an unstretched call, and
+   the median of that ratio.
 
 Inputs are deterministic. Run from the top of the source tree:
-    PYTHONPATH=build/python python bench/time_stretch.py [1] [2] [3] [4]
+    PYTHONPATH=build/python python bench/time_stretch.py [1] [2] [3] [4] [5]
 The accuracy of placement under varying curves and the clicks lost at
 speed-ups are measured by bench/stretch_markers.py.
 """
@@ -268,23 +272,57 @@ def largest_accepted(fs, n, option, tsf):
 
 
 def part_bounds():
-    print("## 4. The largest ts_bdm (tsf 1) and ts_bdi (tsf -0.5) accepted (single precision), and the next value up\n")
-    print("| fs | hop (samples) | input | ts_bdm accepted / refused | ts_bdi accepted / refused |")
-    print("|---|---|---|---|---|")
+    print("## 4. The largest ts_bdm (beside tsf 1) accepted (single precision), and the next value up\n")
+    print("| fs | hop (samples) | input | ts_bdm accepted / refused |")
+    print("|---|---|---|---|")
     for fs in (1000, 4000, 6000, 6400, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000):
-        for seconds in (0.1, 60.0) if fs in (16000, 44100) else (0.1,):
-            n = int(seconds * fs)
+        for seconds in (1.0 / fs, 60.0) if fs in (16000, 44100) else (1.0 / fs,):
+            n = max(int(round(seconds * fs)), 1)
             m = largest_accepted(fs, n, "ts_bdm", 1.0)
-            i = largest_accepted(fs, n, "ts_bdi", -0.5)
             hop = int(np.float32(fs) * np.float32(0.005))
-            print(f"| {fs} | {hop} | {seconds} s | {m[0]:.9g} / {m[1]:.9g} | {i[0]:.9g} / {i[1]:.9g} |",
+            print(f"| {fs} | {hop} | {'1 sample' if n == 1 else f'{seconds:g} s'} | {m[0]:.9g} / {m[1]:.9g} |",
                   flush=True)
+    print()
+
+
+# ---------------------------------------------------------------- part 5
+def part_short_sounds():
+    rng = np.random.default_rng(3)
+    grid = np.arange(0.2, 30.0, 0.3)
+    at = np.round((grid + rng.uniform(-0.02, 0.02, len(grid))) * FS).astype(int)
+    noise = (0.001 * rng.standard_normal(int(30.2 * FS))).astype(np.float32)
+    print("## 5. Short sounds at speed-ups (100 of each, 16 kHz): share below 1/10 of their level, "
+          "median level kept\n")
+    print("| sound | tsf -0.5 | tsf -1 | tsf -3 |")
+    print("|---|---|---|---|")
+    for name, seconds in (("click", 0.0), ("10 ms burst", 0.01), ("20 ms burst", 0.02), ("40 ms burst", 0.04),
+                          ("100 ms burst", 0.1)):
+        x = noise.copy()
+        if seconds == 0.0:
+            x[at] = 0.9
+            half = 0
+        else:
+            t = np.arange(int(seconds * FS)) / FS
+            burst = 0.5 * np.minimum(1.0, np.minimum(t, t[::-1]) / 0.002) * np.sin(2 * np.pi * 1000 * t)
+            half = len(burst) // 2
+            for i in at:
+                x[i - half:i - half + len(burst)] += burst
+        plain = np.abs(sdk.import_transform(x, FS, {})[0])
+        ref = np.array([plain[i - half - 32:i + half + 32].max() for i in at])
+        cells = []
+        for tsf in (-0.5, -1.0, -3.0):
+            y = np.abs(sdk.import_transform(x, FS, {}, tsf=tsf)[0])
+            out = (at / (1.0 - tsf)).astype(int)
+            reach = int(half / (1.0 - tsf)) + 160
+            peaks = np.array([y[max(i - reach, 0):i + reach].max() for i in out]) / ref
+            cells.append(f"{np.mean(peaks < 0.1):.0%} lost, median {np.median(peaks):.2f}")
+        print(f"| {name} | " + " | ".join(cells) + " |")
     print()
 
 
 def main(parts):
     print(f"numpy {np.__version__}, Python {sys.version.split()[0]}\n")
-    table = {"1": part_constant_curves, "2": part_examples, "3": part_rest, "4": part_bounds}
+    table = {"1": part_constant_curves, "2": part_examples, "3": part_rest, "4": part_bounds, "5": part_short_sounds}
     for p in parts or sorted(table):
         table[p]()
 

@@ -17,9 +17,12 @@ correction ceilings act.
    which each ceiling held the segment, counted by bench/transform_probe.cpp.
 4. The input sample bound: samples of magnitude 2^32 give finite output,
    the next float32 above it and infinities are refused.
+5. For comparison, the hostile signals at 16 kHz without the ceilings
+   (bench/transform_probe.cpp --no-ceilings), at the default framing and
+   with an inner segment of one hop.
 
 Inputs are deterministic (fixed seeds). Run from the top of the source tree:
-    PYTHONPATH=build/python python bench/output_level.py
+    PYTHONPATH=build/python python bench/output_level.py [1] [2] [3] [4] [5]
 (the module on PYTHONPATH; part 3 builds the probe driver into build-probe/).
 """
 import concurrent.futures
@@ -393,9 +396,42 @@ def part_sample_bound():
     print()
 
 
+# ---------------------------------------------------------------- part 5
+def free_case(case):
+    import probe
+    name, fs, setting, eq, framing = case
+    x = HOSTILE[name](fs).astype(np.float32)
+    curves = {k: list(v) for k, v in curves_for(setting, len(x) / fs).items()}
+    options = dict(SETTINGS[setting], eq=str(eq).lower(), **framing)
+    y, _ = probe.run(x, fs, options, curves, ceilings=False)
+    return case, (float("inf") if not np.all(np.isfinite(y)) else peak(y) / peak(x))
+
+
+def part_without_ceilings():
+    import probe
+    probe.build()
+    framings = {"default": {}, "inner = hop": {"timestep": 80, "winlen_inner": 80}}
+    cases = [(name, 16000, setting, eq, framing) for name in HOSTILE for setting in SETTINGS for eq in (True, False)
+             for framing in framings.values()]
+    with concurrent.futures.ProcessPoolExecutor(WORKERS) as pool:
+        results = list(pool.map(free_case, cases))
+    print(f"## 5. Without the ceilings (bench/transform_probe.cpp --no-ceilings), 16 kHz, {len(results)} calls: "
+          "output peak over input peak\n")
+    print("| framing | eq | median | max | calls above 3.8 times | worst case |")
+    print("|---|---|---|---|---|---|")
+    for label, framing in framings.items():
+        for eq in (True, False):
+            part = [(c, r) for c, r in results if c[4] == framing and c[3] == eq]
+            worst = max(part, key=lambda p: p[1])
+            print(f"| {label} | {'on' if eq else 'off'} | {np.median([r for _, r in part]):.2f} | {worst[1]:.3g} | "
+                  f"{sum(1 for _, r in part if r > 3.8)} of {len(part)} | {worst[0][0]}, {worst[0][2]} |")
+    print()
+
+
 def main(parts):
     print(f"numpy {np.__version__}, Python {sys.version.split()[0]}\n")
-    table = {"1": part_peak_bound, "2": part_clicks, "3": part_ceilings, "4": part_sample_bound}
+    table = {"1": part_peak_bound, "2": part_clicks, "3": part_ceilings, "4": part_sample_bound,
+             "5": part_without_ceilings}
     for p in parts or sorted(table):
         table[p]()
 

@@ -136,8 +136,8 @@ def tones():
 # ----------------------------------------------------------------- vowels
 
 def vowel_grid():
-    return np.unique(np.concatenate([np.arange(40, 150, 5), np.arange(150, 400, 10), np.arange(400, 2010, 10),
-                                     np.arange(980, 1021, 2), [1333, 1334]]).astype(float))
+    return np.unique(np.concatenate([np.arange(40, 130, 1), np.arange(130, 200, 5), np.arange(200, 2110, 10),
+                                     np.arange(980, 1021, 1), np.arange(1330, 1337, 1)]).astype(float))
 
 
 _VOWEL_CACHE = {}
@@ -152,19 +152,40 @@ def steady_vowel(f0, fs, name):
 
 
 def frame_summary(f0, rows):
-    """(share right, text on the frames that are not)."""
+    """(share right, share off by more than 20 % (F0 0 included), text on
+    the frames that are not right: their readings and, where they vary, a
+    run of consecutive frames)."""
     right = np.abs(rows[:, 1] - f0) <= RIGHT * f0
+    gross = np.abs(rows[:, 1] - f0) > 0.2 * f0
     if right.all():
-        return 1.0, ""
+        return 1.0, 0.0, ""
+    label = classify_tone(f0, rows[:, 1])
+    if label is not None and label != "f":
+        return float(right.mean()), float(gross.mean()), f"every frame reads F0{label[1:]}"
     counts = Counter(np.round(rows[~right, 1], 1).tolist()).most_common(3)
-    text = ", ".join(f"{v:g} ({c / len(rows):.0%})" for v, c in counts)
+    text = "frames not right read " + ", ".join(f"{v:g} ({c / len(rows):.0%})" for v, c in counts)
     others = int((~right).sum()) - sum(c for _, c in counts)
     if others:
         text += f", {others / len(rows):.0%} elsewhere"
-    if 0.2 < right.mean() < 0.8 or len(counts) > 1:
+    if len(counts) > 1 or others:
         mid = len(rows) // 2
-        text += "; frames " + " ".join(f"{v:g}" for v in np.round(rows[mid:mid + 6, 1], 1)) + " ..."
-    return float(right.mean()), text
+        text += "; in a row: " + " ".join(f"{v:g}" for v in np.round(rows[mid:mid + 6, 1], 1)) + " ..."
+    return float(right.mean()), float(gross.mean()), text
+
+
+def runs(f0s, keep):
+    """Runs of consecutive grid values for which keep holds, as text."""
+    out, start, prev = [], None, None
+    for f in f0s:
+        if keep(f):
+            start = f if start is None else start
+            prev = f
+        elif start is not None:
+            out.append(f"{start:g}" if start == prev else f"{start:g}..{prev:g}")
+            start = None
+    if start is not None:
+        out.append(f"{start:g}" if start == prev else f"{start:g}..{prev:g}")
+    return ", ".join(out) or "none"
 
 
 def vowel_settings(fs):
@@ -179,31 +200,36 @@ def vowel_settings(fs):
     }
 
 
-def vowels():
+def vowels(detail=True):
     grid = vowel_grid()
+    details = []
     for fs in RATES:
         for setting, options in vowel_settings(fs).items():
-            top = options.get("f0_max", 2000.0)
-            f0s = [f for f in grid if f <= 0.96 * top]
+            f0s = [f for f in grid if f <= 0.96 * options.get("f0_max", 2200.0)]
+            print(f"\n== {fs} Hz, {setting}: steady vowels at F0 {f0s[0]:g} .. {f0s[-1]:g} Hz "
+                  f"(1 Hz steps to 130 Hz, then 5 and 10 Hz)")
             for name in VOWELS:
-                exceptions = []
+                results = {}
                 for f0 in f0s:
-                    share, text = frame_summary(f0, inner_rows(steady_vowel(f0, fs, name), fs, **options))
-                    if share < 1.0:
-                        exceptions.append((f0, share, text))
-                wrong = {f for f, _, _ in exceptions}
-                # The first run of the sweep in which every frame of every F0 is right.
-                start = next((f for f in f0s if f not in wrong), None)
-                end = start
-                for f in f0s:
-                    if start is not None and f > start:
-                        if f in wrong:
-                            break
-                        end = f
-                run = f"every frame right from {start:g} to {end:g} Hz" if start is not None else "no F0 right"
-                print(f"\n== {fs} Hz, {name}, {setting}: F0 {f0s[0]:g} .. {f0s[-1]:g} Hz; {run}")
-                for f0, share, text in exceptions:
-                    print(f"  {f0:7g} Hz: {share:4.0%} right; wrong frames read {text}")
+                    results[f0] = frame_summary(f0, inner_rows(steady_vowel(f0, fs, name), fs, **options))
+                print(f"  {name:4s} every frame right at {runs(f0s, lambda f: results[f][0] == 1.0)}")
+                print(f"  {'':4s} some frame > 20 % off at {runs(f0s, lambda f: results[f][1] > 0)}")
+                # Consecutive F0s whose every frame reads the same sub-multiple share one line.
+                last = None
+                for f0, (share, gross, text) in results.items():
+                    if share == 1.0:
+                        last = None
+                        continue
+                    head = f"  {fs} Hz, {setting}, {name} at "
+                    tail = f" Hz: {share:.0%} right, {gross:.0%} > 20 % off; {text}"
+                    if last is not None and text.startswith("every frame reads") and text == last[1]:
+                        details[-1] = head + f"{last[0]:g}..{f0:g}" + tail
+                    else:
+                        details.append(head + f"{f0:g}" + tail)
+                        last = (f0, text) if text.startswith("every frame reads") else None
+    if detail:
+        print("\n== every F0 of the sweeps where a frame is not right")
+        print("\n".join(details))
 
 
 # ------------------------------------------------------------------- edge
@@ -216,7 +242,7 @@ def edge():
                 cells = []
                 for f0 in f0s:
                     rows = inner_rows(steady_vowel(float(f0), fs, name), fs, f0_min=50.0, f0_max=f0_max)
-                    share, _ = frame_summary(f0, rows)
+                    share, _, _ = frame_summary(f0, rows)
                     cells.append(f"{f0}: {share:.0%} right (median {np.median(rows[:, 1]):.1f})")
                 print(f"  {fs} Hz {name} f0_max {f0_max:g}: " + "; ".join(cells))
         rows = inner_rows(steady_vowel(100.0, fs, "/i/"), fs, f0_min=99.0, f0_max=101.0)

@@ -1,7 +1,7 @@
 """Time stretch of import_transform: constant tsfs curves against tsf, where
 the input comes out under ts_bdi, ts_bdm, ts_skip_start and the refill, the
-rest beside a followed map, and the largest ts_bdm and ts_bdi a call accepts
-at each sample rate.
+rest beside a followed map, the largest ts_bdm a call accepts at each sample
+rate, and short sounds lost at speed-ups.
 
 1. Constant curves against tsf: a train of 40 tones of 100 ms (each its own
    frequency, 5 ms ramps) at 16 kHz, under tsf = v and under tsfs curves of

@@ -50,12 +50,13 @@ def inner_rows(x, fs, **options):
 # ---------------------------------------------------------------- framing
 
 def framing():
-    print("== framing: frame count, times, and which samples each frame reads")
+    print("== framing: frame count, times, which samples each frame reads, and the input's end less the last")
+    print("   frame's time (ms), on 1 s of noise at 16 kHz; P is the pre-pad, (winlen - 1) // 2 with t0 on")
     fs = 16000
     rng = np.random.default_rng(11)
     x = (0.1 * rng.standard_normal(fs)).astype(np.float32)
     print(f"{'winlen':>6s} {'hop':>5s} {'t0':>5s} {'frames':>6s} {'1+(P+n-w)/hop':>13s} "
-          f"{'times = k*hop/fs':>16s} {'voicing = one-window call':>26s}")
+          f"{'times = k*hop/fs':>16s} {'voicing = one-window call':>26s} {'end - last':>9s}")
     for winlen, hop in ((640, 80), (640, 640), (640, 1280), (400, 1000), (640, 3333)):
         for t0 in (True, False):
             rows = sdk.import_estimation_f0(x, float(fs), winlen=winlen, timestep=hop,
@@ -71,8 +72,13 @@ def framing():
             same = all(sdk.import_estimation_f0(padded[j * hop:j * hop + winlen].copy(), float(fs),
                                                 winlen=winlen, timestep=hop, first_frame_at_t0=False)[2]
                        == rows[j, 2] for j in range(len(rows)))
+            gap = 1000 * (len(x) / fs - rows[-1, 0])
             print(f"{winlen:6d} {hop:5d} {str(t0):>5s} {len(rows):6d} {expected:13d} "
-                  f"{'yes' if times_ok else 'NO':>16s} {'yes, every frame' if same else 'NO':>26s}")
+                  f"{'yes' if times_ok else 'NO':>16s} {'yes, every frame' if same else 'NO':>26s} {gap:9.2f}")
+    for t0 in (True, False):
+        shortest = next(n for n in range(1, 2000)
+                        if len(sdk.import_estimation_f0(np.ones(n, np.float32), float(fs), first_frame_at_t0=t0)))
+        print(f"defaults, first_frame_at_t0 {t0}: the shortest input with a frame has {shortest} samples")
 
 
 # ------------------------------------------------------------------ tones

@@ -14,7 +14,8 @@ Sections (all inputs deterministic; every frame counted, no averages of F0):
   every F0 of the sweep where a frame is not right is listed, with the
   readings of the frames and, where the frames alternate, a run of them;
 - edge: a voice just below f0_max, and an F0 range too narrow for two bins;
-- noise: the share of white-noise frames that get F0 0 (8 seeds of 30 s).
+- noise: the share of white-noise frames that get F0 0, and of those that a
+  voicing threshold calls voiced (8 seeds of 30 s).
 
 Run: python bench/f0_accuracy.py [framing] [tones] [vowels] [edge] [noise]
      (no argument: every section; the built module on PYTHONPATH)
@@ -261,16 +262,22 @@ def noise():
     print("\n== white noise (unit variance x 0.1), 8 seeds of 30 s: share of frames with F0 0, median voicing")
     for fs, options in ((16000, {}), (44100, {}), (16000, {"f0_min": 75.0, "f0_max": 600.0}),
                         (44100, {"f0_min": 75.0, "f0_max": 600.0})):
-        zero, med = [], []
+        zero, med, passing = [], [], []
         for seed in range(8):
             x = (0.1 * np.random.default_rng(seed).standard_normal(30 * fs)).astype(np.float32)
             rows = sdk.import_estimation_f0(x, float(fs), **options).reshape(-1, 3)
             zero.append(np.mean(rows[:, 1] == 0))
             med.append(np.median(rows[rows[:, 1] > 0, 2]))
+            passing.append([np.mean((rows[:, 1] > 0) & (rows[:, 2] >= t)) for t in THRESHOLDS])
         label = ", ".join(f"{k}={v:g}" for k, v in options.items()) or "default options"
+        passing = np.array(passing)
         print(f"  {fs} Hz, {label}: F0 0 on {min(zero):.1%} .. {max(zero):.1%} of frames (mean {np.mean(zero):.1%}); "
               f"median voicing of the others {min(med):.3f} .. {max(med):.3f}")
+        print("    frames called voiced at threshold " + "; ".join(
+            f"{t:g}: {passing[:, i].min():.1%} .. {passing[:, i].max():.1%}" for i, t in enumerate(THRESHOLDS)))
 
+
+THRESHOLDS = (0.8, 0.855, 0.9, 0.95)
 
 SECTIONS = {"framing": framing, "tones": tones, "vowels": vowels, "edge": edge, "noise": noise}
 

@@ -2,7 +2,7 @@
 import_transform, and how their memory grows with the input and output.
 
 Input: 60 s of the speech-like signal of tests/python/speech_like.py (seed 3;
-28 % of it digital silence) at 16 and 44.1 kHz, float32; the F0
+about 30 % of it digital silence) at 16 and 44.1 kHz, float32; the F0
 estimation also on 60 s of white noise, of digital silence and of English
 sentences spoken by espeak-ng (needs espeak-ng and sox; its output can vary a
 little between versions), each looped to 60 s. Every case runs in a fresh
@@ -187,7 +187,7 @@ def memory(tmp):
 
 
 def instructions(tmp):
-    print("\n== instructions per second of input (callgrind, 3 s of speech-like audio, "
+    print("\n== instructions per second of input (callgrind, the first 3 s of each case's signal, "
           "inside the run_* entry point; Python and NumPy excluded)")
     collect = {"import_transform": "*run_transform*", "import_estimation_f0": "*run_estimation_f0*",
                "import_ola": "*run_ola*"}
@@ -197,11 +197,14 @@ def instructions(tmp):
               "sdk.import_transform(x, fs, {}, **o) if f == 'import_transform' else getattr(sdk, f)(x, fs, **o)")
     print(f"{'case':22s} {'fs':>6s} {'instructions per s':>20s}")
     for fs in RATES:
-        path = os.path.join(tmp, f"i{fs}.npy")
-        np.save(path, audio(fs, 3))
         for name, (function, options, _, signal) in CASES.items():
-            if signal != "speech-like":
-                continue
+            path = os.path.join(tmp, f"i{fs}{signal}.npy")
+            if not os.path.exists(path):
+                x = audio(fs, 3, signal, tmp)
+                if x is None:
+                    print(f"{name:22s} {fs:6d} skipped: espeak-ng or sox not installed")
+                    continue
+                np.save(path, x)
             out = os.path.join(tmp, "callgrind.out")
             cmd = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
                    f"--toggle-collect={collect[function]}", sys.executable, "-c", script, module_dir, path,

@@ -10,7 +10,8 @@ tests/python/speech_like.py (which holds digital silence).
 Sections:
 - rates: the default framing (10 ms window, 5 ms hop) at 8 to 96 kHz;
 - framings: other windows and hops at 16 kHz (overlap = winlen / timestep),
-  with the time per second of input (best of 3);
+  with the time per second of input (best of 3) and the largest error over
+  the first and last winlen samples (ends) against the rest (middle);
 - limits: the framing bounds, each tried just inside and just outside.
 
 Run: python bench/ola_rounding.py [rates] [framings] [limits]
@@ -89,7 +90,7 @@ def framings():
     fs = 16000
     x = white(fs)
     print(f"\n== other framings at {fs} Hz, white noise ({SECONDS} s; 1 s where the hop is 1 sample)")
-    print(HEADER + f" {'overlap':>8s} {'ms per s':>9s}")
+    print(HEADER + f" {'overlap':>8s} {'ms per s':>9s} {'ends / middle':>13s}")
     cases = [(160, 160, True), (320, 320, True), (65536, 65536, True), (2, 1, True), (3, 1, True),
              (160, 80, True), (160, 80, False), (161, 80, True), (320, 160, True), (400, 200, True),
              (400, 100, True), (640, 160, True), (640, 80, True), (1024, 64, True), (4096, 64, True),
@@ -99,7 +100,10 @@ def framings():
         seconds = best_time(lambda: sdk.import_ola(xi, fs, winlen=winlen, timestep=hop, first_frame_at_t0=t0))
         y = sdk.import_ola(xi, fs, winlen=winlen, timestep=hop, first_frame_at_t0=t0)
         label = f"winlen {winlen}, timestep {hop}" + ("" if t0 else ", t0 off")
-        row(label, xi, y, f" {winlen / hop:8.1f} {1000 * seconds * fs / len(xi):9.1f}")
+        ulp, _ = errors(xi, y)
+        edge = min(winlen, len(xi) // 4)
+        ends = f"{max(ulp[:edge].max(), ulp[-edge:].max()):.0f} / {ulp[edge:-edge].max():.0f}"
+        row(label, xi, y, f" {winlen / hop:8.1f} {1000 * seconds * fs / len(xi):9.1f} {ends:>13s}")
 
 
 def limits():

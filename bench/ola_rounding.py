@@ -4,7 +4,7 @@ The error of each output sample is counted in units in the last place (ULP)
 of the input sample: |y - x| / spacing(x), spacing being the gap between
 float32 |x| and the next float32 up (numpy.spacing). A sample is exact when
 y == x bit for bit. Inputs are deterministic: 10 s of white noise of unit
-variance (seeds 1 to 4 for the rates, seed 1 for the framings) and, at 16 and 44.1 kHz, 10 s of the speech-like signal of
+variance (seeds 1 to 4; the framings are timed on seed 1) and, at 16 and 44.1 kHz, 10 s of the speech-like signal of
 tests/python/speech_like.py (which holds digital silence).
 
 Sections:
@@ -89,21 +89,28 @@ def best_time(run, repeats=3):
 def framings():
     fs = 16000
     x = white(fs)
-    print(f"\n== other framings at {fs} Hz, white noise ({SECONDS} s; 1 s where the hop is 1 sample)")
+    print(f"\n== other framings at {fs} Hz, white noise: errors over {len(SEEDS)} x {SECONDS} s ({len(SEEDS)} x 1 s "
+          f"where the hop is 1 sample), time on seed {SEEDS[0]}")
     print(HEADER + f" {'overlap':>8s} {'ms per s':>9s} {'ends / middle':>13s}")
     cases = [(160, 160, True), (320, 320, True), (65536, 65536, True), (2, 1, True), (3, 1, True),
              (160, 80, True), (160, 80, False), (161, 80, True), (320, 160, True), (400, 200, True),
              (400, 100, True), (640, 160, True), (640, 80, True), (1024, 64, True), (4096, 64, True),
              (65536, 4096, True), (999, 7, True), (2048, 4, True), (32768, 1, True)]
     for winlen, hop, t0 in cases:
-        xi = x[:fs] if hop == 1 else x
-        seconds = best_time(lambda: sdk.import_ola(xi, fs, winlen=winlen, timestep=hop, first_frame_at_t0=t0))
-        y = sdk.import_ola(xi, fs, winlen=winlen, timestep=hop, first_frame_at_t0=t0)
+        n = fs if hop == 1 else len(x)
+        first = x[:n]
+        seconds = best_time(lambda: sdk.import_ola(first, fs, winlen=winlen, timestep=hop, first_frame_at_t0=t0))
+        inputs = [white(fs, seed)[:n] for seed in SEEDS]
+        outputs = [sdk.import_ola(xi, fs, winlen=winlen, timestep=hop, first_frame_at_t0=t0) for xi in inputs]
+        edge = min(winlen, n // 4)
+        ends = middle = 0.0
+        for xi, y in zip(inputs, outputs):
+            ulp, _ = errors(xi, y)
+            ends = max(ends, ulp[:edge].max(), ulp[-edge:].max())
+            middle = max(middle, ulp[edge:-edge].max())
         label = f"winlen {winlen}, timestep {hop}" + ("" if t0 else ", t0 off")
-        ulp, _ = errors(xi, y)
-        edge = min(winlen, len(xi) // 4)
-        ends = f"{max(ulp[:edge].max(), ulp[-edge:].max()):.0f} / {ulp[edge:-edge].max():.0f}"
-        row(label, xi, y, f" {winlen / hop:8.1f} {1000 * seconds * fs / len(xi):9.1f} {ends:>13s}")
+        row(label, np.concatenate(inputs), np.concatenate(outputs),
+            f" {winlen / hop:8.1f} {1000 * seconds * fs / n:9.1f} {f'{ends:.0f} / {middle:.0f}':>13s}")
 
 
 def limits():

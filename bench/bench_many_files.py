@@ -24,11 +24,13 @@ import statistics
 import sys
 import tempfile
 import time
-import wave
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
+sys.path.insert(0, os.path.join(HERE, "..", "examples"))
+from quickstart import read_wav, write_wav  # noqa: E402  (the quick start's WAV reading and writing)
 from speech_like import speech_like  # noqa: E402
 
 import sdk_python3_module as sdk  # noqa: E402
@@ -39,29 +41,13 @@ SECONDS = 20
 ROUNDS = 5
 
 
-def write_wav(path, x):
-    pcm = np.clip(np.round(x * 32768.0), -32768, 32767).astype("<i2")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(FS)
-        w.writeframes(pcm.tobytes())
-
-
-def read_wav(path):
-    with wave.open(path, "rb") as w:
-        fs = w.getframerate()
-        pcm = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-    return pcm.astype(np.float32) / np.float32(32768.0), fs
-
-
 def process_file(paths):
     """The per-file work; returns the input's F0 frame count."""
     source, target = paths
     x, fs = read_wav(source)
     y, _ = sdk.import_transform(x, float(fs), {}, psf=1.5)
     f0 = sdk.import_estimation_f0(x, float(fs))
-    write_wav(target, y)
+    write_wav(target, y, fs)
     return len(f0) // 3
 
 
@@ -71,7 +57,7 @@ def make_files(folder):
     for i in range(FILES):
         x, _ = speech_like(FS, rng=np.random.default_rng(100 + i), repeats=int(np.ceil(SECONDS * FS / len(cycle))))
         path = os.path.join(folder, f"in{i}.wav")
-        write_wav(path, 0.9 * x[: SECONDS * FS])
+        write_wav(path, 0.9 * x[: SECONDS * FS], FS)
         sources.append(path)
     return sources
 

@@ -19,11 +19,13 @@ Run: python bench/ola_rounding.py [rates] [framings] [limits]
 """
 import os
 import sys
-import time
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
+sys.path.insert(0, HERE)
+from bench_transform import best_time  # noqa: E402
 from speech_like import speech_like  # noqa: E402
 
 import sdk_python3_module as sdk  # noqa: E402
@@ -74,16 +76,6 @@ def rates():
         if fs in (16000, 44100):
             x = speech(fs)
             row(f"{fs} Hz speech-like ({w}/{h})", x, sdk.import_ola(x, fs))
-
-
-def best_time(run, repeats=3):
-    run()
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def framings():

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "f32_file.h"
 #include "speech/level/input_level.h"
 #include "speech/transform/run_transform.h"
 
@@ -37,11 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SAMPLES.f32 SCALE FS [key=value ...]\n", argv[0]);
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
-    const std::streamsize bytes = file.tellg();
-    std::vector<float> samples(static_cast<size_t>(bytes) / sizeof(float));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    const std::vector<float> samples = read_f32_file(argv[1]);
     const float scale = std::strtof(argv[2], nullptr);
     const float fs = std::strtof(argv[3], nullptr);
     OptionMap options;

@@ -1,5 +1,5 @@
-// Runs the transform as import_transform does (run_transform's steps, one by
-// one) on float32 samples read from a file, and reports what a call does not
+// Runs the transform as import_transform does (run_transform's three steps)
+// on float32 samples read from a file, and reports what a call does not
 // return: how many frames each of the four correction ceilings held, out of
 // how many frames. Two switches change the call for comparison: --no-taper
 // sets it up as if no frame lowered the envelope (the frame length and the
@@ -19,15 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "speech/envelope_lowering.h"
-#include "speech/input_level.h"
-#include "speech/soft_clip.h"
-#include "speech/stretch_to_rate.h"
-#include "speech/transform.h"
-#include "speech/transform_curve_checks.h"
-#include "speech/transform_options.h"
-#include "speech/transform_output_length.h"
-#include "speech/transform_params.h"
+#include "f32_file.h"
+#include "speech/transform/run_transform.h"
 
 namespace {
 
@@ -41,13 +34,6 @@ public:
     }
 };
 
-void copy_curve(const CurveMap& curves, const char* key, FloatBuffer& target) { target.copy_of(*curves.at(key)); }
-
-int32_t times_count(const CurveMap& curves, const char* key) {
-    const auto it = curves.find(key);
-    return it == curves.end() || it->second == nullptr ? 0 : it->second->len;
-}
-
 }  // namespace
 
 // The whole call, set-up included (what callgrind counts with
@@ -58,71 +44,17 @@ __attribute__((noinline)) int run_probe(const std::vector<float>& samples, float
         FloatRing in, out;
         in.reset(static_cast<int32_t>(samples.size()));
         in.write(samples.data(), static_cast<int32_t>(samples.size()));
-        check_transform_curves(curves);
-        const int32_t n = in.count;
-        TransformParams record(fs);
-        read_option(options, "first_frame_at_t0", record.first_frame_at_t0);
-        read_option(options, "winlen_inner", record.winlen_inner);
-        read_option(options, "timestep", record.timestep);
-        read_option(options, "f0_min", record.f0_min);
-        read_option(options, "f0_max", record.f0_max);
-        record.f0_min_given = options.count("f0_min") != 0;
-        record.f0_max_given = options.count("f0_max") != 0;
-        if (times_count(curves, "psfs_ts") >= 1) {
-            copy_curve(curves, "psfs_ts", record.psfs_ts);
-            copy_curve(curves, "psfs_vs", record.psfs_vs);
-            float largest = record.psfs_vs.data[0];
-            for (int32_t i = 1; i < record.psfs_vs.len; ++i) largest = std::max(largest, record.psfs_vs.data[i]);
-            record.psf_max = largest;
-        }
-        read_option(options, "psf_max", record.psf_max);
-        if (times_count(curves, "set_f0s_ts") >= 1) {
-            copy_curve(curves, "set_f0s_ts", record.set_f0s_ts);
-            copy_curve(curves, "set_f0s_vs", record.set_f0s_vs);
-        }
-        if (times_count(curves, "tsfs_ts") >= 1) {
-            copy_curve(curves, "tsfs_ts", record.tsfs_ts);
-            copy_curve(curves, "tsfs_vs", record.tsfs_vs);
-        }
-        const OutputLength length = transform_output_length(n, fs, options, curves);
-        record.ts_bdi = length.ts_bdi;
-        record.ts_bdm = length.ts_bdm;
-        record.ts_bdi_given = options.count("ts_bdi") != 0;
-        record.ts_bdm_given = options.count("ts_bdm") != 0;
-        record.stretch_key = length.derived_from;
-        record.curve_past_input = length.curve_past_input;
-        record.backlog_from_option = length.backlog_from_option;
-        read_option(options, "ts_skip_start", record.ts_skip_start);
-        const TransformOptions parsed = read_transform_options(options);
-        if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
-        record.lowering_ratio = taper ? lowering_ratio_limit(parsed, record) : 0.0f;
-        check_transform_input_level(in);
-        const int32_t written = length.padding > 0 ? n + length.padding : n;
-        const int32_t out_capacity = length.capacity > written ? length.capacity : written;
-        record.reserved_beside_queue = int64_t{out_capacity} + (length.padding > 0 ? length.padding : 0);
-
+        TransformCall call(fs);
+        read_transform_call(call, in, curves, options, fs);
+        // Without the taper: set up as if no frame lowered the envelope.
+        if (!taper) call.record.lowering_ratio = 0.0f;
         auto t = std::make_unique<CountingTransform>();
-        t->setup(record);
-        apply_transform_options(parsed, *t);
-        if (parsed.es_order_cst_f0) {
-            std::fprintf(stderr, "es_order_cst_f0 is not supported by the probe\n");
-            return 2;
-        }
+        build_transform(call, in, *t);
         if (!ceilings) {
             const float off = std::numeric_limits<float>::infinity();
             t->envelope_ceiling = t->band_ceiling = t->output_ceiling = t->equalised_energy_ceiling = off;
         }
-        out.reset(out_capacity);
-        t->process(in, out);
-        if (length.padding > 0) {
-            FloatRing zeros;
-            zeros.reset(length.padding);
-            zeros.write_zeros(length.padding);
-            t->process(zeros, out);
-        }
-        t->flush(out);
-        out.trim(length.length);
-        if (parsed.clipper_knee > 0.0f) soft_clip(out, parsed.clipper_knee);
+        stream_transform(call, in, *t, out, nullptr);
         std::vector<float> y(static_cast<size_t>(out.count));
         for (int32_t i = 0; i < out.count; ++i) y[static_cast<size_t>(i)] = out.at(i);
         std::ofstream(out_path, std::ios::binary)
@@ -131,7 +63,7 @@ __attribute__((noinline)) int run_probe(const std::vector<float>& samples, float
                     "\"winlen\": %d, \"length\": %d}\n",
                     static_cast<long long>(t->frames), static_cast<long long>(t->envelope_ceiling_frames),
                     static_cast<long long>(t->band_ceiling_frames), static_cast<long long>(t->output_ceiling_frames),
-                    static_cast<long long>(t->equalised_energy_ceiling_frames), record.winlen, out.count);
+                    static_cast<long long>(t->equalised_energy_ceiling_frames), call.record.winlen, out.count);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -144,11 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s IN.f32 OUT.f32 FS [--no-taper] [--no-ceilings] [key=value ...]\n", argv[0]);
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
-    const std::streamsize bytes = file.tellg();
-    std::vector<float> samples(static_cast<size_t>(bytes) / sizeof(float));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    const std::vector<float> samples = read_f32_file(argv[1]);
     const float fs = std::strtof(argv[3], nullptr);
     bool taper = true, ceilings = true;
     OptionMap options;

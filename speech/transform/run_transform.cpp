@@ -43,14 +43,14 @@ void fix_constant_f0(const FloatRing& in, const TransformParams& record, float f
 
 }  // namespace
 
-void run_transform(const FloatRing& in, FloatRing& out, float* score, const CurveMap& curves,
-                   const OptionMap& options, float fs) {
+void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMap& curves, const OptionMap& options,
+                         float fs) {
     if (!(fs > 0.0f) || !std::isfinite(fs))
         throw std::invalid_argument("fs: the sample rate must be a finite number above 0.");
     check_transform_curves(curves);
 
     const int32_t n = in.count;
-    TransformParams record(fs);
+    TransformParams& record = call.record;
     read_option(options, "first_frame_at_t0", record.first_frame_at_t0);
     read_option(options, "winlen_inner", record.winlen_inner);
     read_option(options, "timestep", record.timestep);
@@ -78,7 +78,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
         copy_curve(curves, "tsfs_ts", record.tsfs_ts);
         copy_curve(curves, "tsfs_vs", record.tsfs_vs);
     }
-    const OutputLength length = transform_output_length(n, fs, options, curves);
+    const OutputLength& length = call.length = transform_output_length(n, fs, options, curves);
     record.ts_bdi = length.ts_bdi;
     record.ts_bdm = length.ts_bdm;
     record.ts_bdi_given = options.count("ts_bdi") != 0;
@@ -90,7 +90,7 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     read_option(options, "ts_skip_start", record.ts_skip_start);
 
     // The options of the object are parsed and checked before it is built.
-    const TransformOptions parsed = read_transform_options(options);
+    const TransformOptions& parsed = call.options = read_transform_options(options);
     if (parsed.tsf) record.tsf_rate = stretch_to_rate(*parsed.tsf);
     record.lowering_ratio = lowering_ratio_limit(parsed, record);
     check_transform_input_level(in);
@@ -98,25 +98,39 @@ void run_transform(const FloatRing& in, FloatRing& out, float* score, const Curv
     // The set-up refuses a call whose output ring, zero padding and frame
     // queue together exceed its limit, before any of them is allocated.
     const int32_t written = length.padding > 0 ? n + length.padding : n;
-    const int32_t out_capacity = length.capacity > written ? length.capacity : written;
-    record.reserved_beside_queue = int64_t{out_capacity} + (length.padding > 0 ? length.padding : 0);
+    call.out_capacity = length.capacity > written ? length.capacity : written;
+    record.reserved_beside_queue = int64_t{call.out_capacity} + (length.padding > 0 ? length.padding : 0);
+}
 
-    auto transform = std::make_unique<DumpingTransform>();
-    transform->setup(record);
-    apply_transform_options(parsed, *transform);
-    if (parsed.es_order_cst_f0) fix_constant_f0(in, record, fs, *transform);
+void build_transform(TransformCall& call, const FloatRing& in, Transform& transform) {
+    transform.setup(call.record);
+    apply_transform_options(call.options, transform);
+    if (call.options.es_order_cst_f0) fix_constant_f0(in, call.record, call.record.fs, transform);
+}
 
-    out.reset(out_capacity);
-    transform->process(in, out);
+void stream_transform(const TransformCall& call, const FloatRing& in, Transform& transform, FloatRing& out,
+                      float* score) {
+    const OutputLength& length = call.length;
+    out.reset(call.out_capacity);
+    transform.process(in, out);
     if (length.padding > 0) {
         FloatRing zeros;
         zeros.reset(length.padding);
         zeros.write_zeros(length.padding);
-        transform->process(zeros, out);
+        transform.process(zeros, out);
     }
-    transform->flush(out);
+    transform.flush(out);
     out.trim(length.length);
 
-    if (parsed.clipper_knee > 0.0f) soft_clip(out, parsed.clipper_knee);
-    if (score != nullptr) *score = lag_score(transform->lag_frames, transform->lag_failures);
+    if (call.options.clipper_knee > 0.0f) soft_clip(out, call.options.clipper_knee);
+    if (score != nullptr) *score = lag_score(transform.lag_frames, transform.lag_failures);
+}
+
+void run_transform(const FloatRing& in, FloatRing& out, float* score, const CurveMap& curves,
+                   const OptionMap& options, float fs) {
+    TransformCall call(fs);
+    read_transform_call(call, in, curves, options, fs);
+    auto transform = std::make_unique<DumpingTransform>();
+    build_transform(call, in, *transform);
+    stream_transform(call, in, *transform, out, score);
 }

@@ -2,6 +2,10 @@
 
 #include "core/options.h"
 #include "core/ring.h"
+#include "speech/stretch/transform_output_length.h"
+#include "speech/transform/transform.h"
+#include "speech/transform/transform_options.h"
+#include "speech/transform/transform_params.h"
 
 // The spectral speech transform of a whole signal.
 // Input: in (read in place, left unchanged), the curves "tsfs", "psfs" and
@@ -20,3 +24,31 @@
 // "samples" for a finite sample of magnitude above 2^32 (speech/level/input_level.h).
 void run_transform(const FloatRing& in, FloatRing& out, float* score, const CurveMap& curves,
                    const OptionMap& options, float fs);
+
+// run_transform's three steps, for C++ callers that look inside a call (the
+// counts a transform object keeps) or change it between the steps.
+// A call's settings, read from its options and curves before any object
+// exists: the parameter record, the object's options and the output's sizes.
+struct TransformCall {
+    TransformParams record;
+    TransformOptions options;
+    OutputLength length;
+    int32_t out_capacity = 0;  // samples the output ring holds while the call streams
+    explicit TransformCall(float fs) : record(fs) {}
+};
+
+// Reads and checks everything run_transform refuses before the transform
+// object exists, in the same order, into call. Throws as run_transform does.
+void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMap& curves, const OptionMap& options,
+                         float fs);
+
+// Sets transform up from call.record (which the set-up completes), applies
+// call.options and, with "es_order_cst_f0", fixes the envelope's F0 from an
+// F0 pass over in.
+void build_transform(TransformCall& call, const FloatRing& in, Transform& transform);
+
+// Streams in (and the zero padding) through transform into out, resized,
+// trimmed to the output length and soft-clipped; *score (unless null) = the
+// share of frames whose lag estimation succeeded, or -1.0.
+void stream_transform(const TransformCall& call, const FloatRing& in, Transform& transform, FloatRing& out,
+                      float* score);

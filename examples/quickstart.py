@@ -73,28 +73,30 @@ def main(args):
         source = Path(tempfile.mkdtemp(prefix="sdk_quickstart_")) / "voice.wav"
         x, fs = synthetic_voice()
         write_wav(source, x, fs)
-    out = source.with_name
     print(f"{source}: {len(x) / fs:.2f} s at {fs} Hz")
+
+    def beside(suffix):
+        return source.with_name(source.stem + suffix)
 
     # F0 within an adult voice's range; a frame counts as voiced when it has
     # an F0 and a voicing of 0.85 or more.
     rows = sdk.import_estimation_f0(x, fs, f0_min=60, f0_max=400).reshape(-1, 3)
     time, f0, voicing = rows.T
     voiced = (f0 > 0) & (voicing >= 0.85)
-    np.savetxt(out(source.stem + "_f0.csv"), rows, fmt="%.4f", delimiter=",", header="time,f0,voicing")
+    np.savetxt(beside("_f0.csv"), rows, fmt="%.4f", delimiter=",", header="time,f0,voicing")
     if voiced.any():
         print(f"F0: median {np.median(f0[voiced]):.1f} Hz over {voiced.mean():.0%} of the frames")
 
     semitones = 3
     y, _ = sdk.import_transform(x, fs, {}, psf=2 ** (semitones / 12))
-    write_wav(out(source.stem + "_up3.wav"), y, fs)
+    write_wav(beside("_up3.wav"), y, fs)
 
     # tsf = 0.25 makes the output 1 + 0.25 times as long.
     y, _ = sdk.import_transform(x, fs, {}, tsf=0.25)
-    write_wav(out(source.stem + "_slow.wav"), y, fs)
+    write_wav(beside("_slow.wav"), y, fs)
 
-    y, score = sdk.import_transform(x, fs, {}, set_f0=150, f0_min=60, f0_max=400)
-    write_wav(out(source.stem + "_150hz.wav"), y, fs)
+    y, _ = sdk.import_transform(x, fs, {}, set_f0=150, f0_min=60, f0_max=400)
+    write_wav(beside("_150hz.wav"), y, fs)
     print(f"wrote {source.stem}_f0.csv, _up3.wav, _slow.wav and _150hz.wav in {source.parent}")
     return source.parent
 

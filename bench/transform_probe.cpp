@@ -45,7 +45,7 @@ __attribute__((noinline)) int run_probe(const std::vector<float>& samples, float
         in.reset(static_cast<int32_t>(samples.size()));
         in.write(samples.data(), static_cast<int32_t>(samples.size()));
         TransformCall call(fs);
-        read_transform_call(call, in, curves, options, fs);
+        read_transform_call(call, in, curves, options);
         // Without the taper: set up as if no frame lowered the envelope.
         if (!taper) call.record.lowering_ratio = 0.0f;
         auto t = std::make_unique<CountingTransform>();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
+
+#include "module/unaligned_load.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ bool is_c_contiguous(const nb::ndarray<>& x) {
     return true;
 }
 
-// The element of type T at p, which need not be aligned to T: a NumPy view at
-// a byte offset into a buffer is a valid array. The memcpy is a plain load.
-template <typename T>
-T load(const unsigned char* p) {
-    T value;
-    std::memcpy(&value, p, sizeof(T));
-    return value;
-}
-
 // Visits the elements of a strided array in row-major order.
 template <typename T, typename Visit>
 void for_each_row_major(const nb::ndarray<>& x, int32_t n, Visit&& visit) {
@@ -52,7 +44,7 @@ void for_each_row_major(const nb::ndarray<>& x, int32_t n, Visit&& visit) {
     std::vector<int64_t> index(ndim, 0);
     int64_t offset = 0;  // in elements
     for (int32_t k = 0; k < n; ++k) {
-        visit(load<T>(base + offset * static_cast<int64_t>(sizeof(T))));
+        visit(load_unaligned<T>(base + offset * static_cast<int64_t>(sizeof(T))));
         for (size_t d = ndim; d-- > 0;) {
             offset += x.stride(d);
             if (++index[d] < static_cast<int64_t>(x.shape(d))) break;
@@ -96,7 +88,7 @@ void ndarray_to_ring(const nb::ndarray<>& x, FloatRing& ring) {
             for (int32_t done = 0, m = 0; done < n; done += m) {
                 m = std::min(n - done, kBlock);
                 const unsigned char* from = src + sizeof(double) * static_cast<size_t>(done);
-                for (int32_t i = 0; i < m; ++i) block[i] = static_cast<float>(load<double>(from + sizeof(double) * i));
+                for (int32_t i = 0; i < m; ++i) block[i] = static_cast<float>(load_unaligned<double>(from + sizeof(double) * i));
                 ring.write(block, m);
             }
         } else {

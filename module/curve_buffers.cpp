@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "module/unaligned_load.h"
+
 namespace {
 
 // A Python buffer view released when it goes out of scope.
@@ -69,14 +71,9 @@ void load_item(const nb::dict& curves, const std::string& key, CurveStore& store
         // append copies bytes (memcpy), which suits any alignment.
         buffer->append(static_cast<const float*>(view.view.buf), k);
     } else {
-        // The values need not be aligned to double (a view at a byte offset),
-        // so each is copied out by memcpy, which is a plain load.
         const unsigned char* bytes = static_cast<const unsigned char*>(view.view.buf);
-        for (int32_t i = 0; i < k; ++i) {
-            double value;
-            std::memcpy(&value, bytes + sizeof(double) * i, sizeof(double));
-            buffer->data[i] = static_cast<float>(value);
-        }
+        for (int32_t i = 0; i < k; ++i)
+            buffer->data[i] = static_cast<float>(load_unaligned<double>(bytes + sizeof(double) * i));
         buffer->len = k;
     }
 

@@ -30,9 +30,9 @@ int32_t times_count(const CurveMap& curves, const char* key) {
 }
 
 // Fixes the envelope's F0 at the median of the voiced frames of an F0 pass.
-void fix_constant_f0(const FloatRing& in, const TransformParams& record, float fs, Transform& t) {
+void fix_constant_f0(const FloatRing& in, const TransformParams& record, Transform& t) {
     F0Params params;
-    static_cast<FramerParams&>(params) = FramerParams{fs, -1, record.timestep, true, 0, 0};
+    static_cast<FramerParams&>(params) = FramerParams{record.fs, -1, record.timestep, true, 0, 0};
     params.f0_min = record.f0_min;
     params.f0_max = record.f0_max;
     auto estimator = std::make_unique<F0Estimator>();
@@ -43,8 +43,8 @@ void fix_constant_f0(const FloatRing& in, const TransformParams& record, float f
 
 }  // namespace
 
-void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMap& curves, const OptionMap& options,
-                         float fs) {
+void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMap& curves, const OptionMap& options) {
+    const float fs = call.record.fs;
     if (!(fs > 0.0f) || !std::isfinite(fs))
         throw std::invalid_argument("fs: the sample rate must be a finite number above 0.");
     check_transform_curves(curves);
@@ -105,7 +105,7 @@ void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMa
 void build_transform(TransformCall& call, const FloatRing& in, Transform& transform) {
     transform.setup(call.record);
     apply_transform_options(call.options, transform);
-    if (call.options.es_order_cst_f0) fix_constant_f0(in, call.record, call.record.fs, transform);
+    if (call.options.es_order_cst_f0) fix_constant_f0(in, call.record, transform);
 }
 
 void stream_transform(const TransformCall& call, const FloatRing& in, Transform& transform, FloatRing& out,
@@ -129,7 +129,7 @@ void stream_transform(const TransformCall& call, const FloatRing& in, Transform&
 void run_transform(const FloatRing& in, FloatRing& out, float* score, const CurveMap& curves,
                    const OptionMap& options, float fs) {
     TransformCall call(fs);
-    read_transform_call(call, in, curves, options, fs);
+    read_transform_call(call, in, curves, options);
     auto transform = std::make_unique<DumpingTransform>();
     build_transform(call, in, *transform);
     stream_transform(call, in, *transform, out, score);

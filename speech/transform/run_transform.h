@@ -38,9 +38,8 @@ struct TransformCall {
 };
 
 // Reads and checks everything run_transform refuses before the transform
-// object exists, in the same order, into call. Throws as run_transform does.
-void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMap& curves, const OptionMap& options,
-                         float fs);
+// object exists, in the same order, into call (whose record holds fs). Throws as run_transform does.
+void read_transform_call(TransformCall& call, const FloatRing& in, const CurveMap& curves, const OptionMap& options);
 
 // Sets transform up from call.record (which the set-up completes), applies
 // call.options and, with "es_order_cst_f0", fixes the envelope's F0 from an

@@ -186,29 +186,19 @@ int32_t tapered_frame_length(const TransformParams& params, int32_t hop, const S
     return wl;
 }
 
-// Text for a frame queue beyond 2^31 samples, naming what made it long: the
-// backlog (ts_bdi) or the room (ts_bdm) when the caller set them, else the
-// stretch they were derived from. (The default room of 1 s stays below 2^31
-// samples: the frame is at least 0.04 fs and frame^2 / hop at most 2^26.)
-std::string queue_too_long(const TransformParams& params, bool backlog_larger) {
-    if (backlog_larger && params.ts_bdi_given)
-        return "ts_bdi: the backlog is too long: the frame queue would exceed 2^31 samples (8 GiB).";
-    if (!backlog_larger && params.ts_bdm_given)
-        return "ts_bdm: the queue room is too long: the frame queue would exceed 2^31 samples (8 GiB).";
-    return stretch_too_long(params, StretchBound::QueueSamples);
-}
-
-// Text for a queue that fits but, with the output and padding the call
-// reserves beside it, exceeds 2^31 samples: when the queue is the larger part,
-// its larger part names the cause as for the queue alone.
-std::string reservation_too_long(const TransformParams& params, bool queue_larger, bool backlog_larger) {
-    if (queue_larger && backlog_larger && params.ts_bdi_given)
-        return "ts_bdi: the backlog is too long: the frame queue, output and padding would exceed 2^31 samples "
-               "(8 GiB).";
-    if (queue_larger && !backlog_larger && params.ts_bdm_given)
-        return "ts_bdm: the queue room is too long: the frame queue, output and padding would exceed 2^31 samples "
-               "(8 GiB).";
-    return stretch_too_long(params, StretchBound::Reservation);
+// Text for a frame queue beyond 2^31 samples, alone (QueueSamples) or with
+// the output and padding the call reserves beside it (Reservation), naming
+// what made it long: the queue's larger part, the backlog (ts_bdi) or the
+// room (ts_bdm), when the caller set it, else the stretch the sizes were
+// derived from. (The default room of 1 s stays below 2^31 samples: the frame
+// is at least 0.04 fs and frame^2 / hop at most 2^26.)
+std::string queue_too_long(const TransformParams& params, bool backlog_larger, StretchBound bound) {
+    const char* exceeds = bound == StretchBound::QueueSamples
+                              ? ": the frame queue would exceed 2^31 samples (8 GiB)."
+                              : ": the frame queue, output and padding would exceed 2^31 samples (8 GiB).";
+    if (backlog_larger && params.ts_bdi_given) return std::string("ts_bdi: the backlog is too long") + exceeds;
+    if (!backlog_larger && params.ts_bdm_given) return std::string("ts_bdm: the queue room is too long") + exceeds;
+    return stretch_too_long(params, bound);
 }
 
 void make_buffer(FloatBuffer& b, int32_t n) {
@@ -267,9 +257,14 @@ void Transform::setup(TransformParams& params) {
     const int64_t queue_frames = int64_t{backlog} + growth + 1;
     const int32_t taper = params.lowering_ratio > 0.0f ? std::max(samples_for_duration(rate, kEdgeTaper), 1) : 0;
     if (taper > 0) wl = tapered_frame_length(params, h, reach, analysis_len, wl, queue_frames, taper);
-    if (queue_frames * wl > kMaxQueueSamples) refuse(queue_too_long(params, backlog >= growth));
-    if (queue_frames * wl + params.reserved_beside_queue > kMaxQueueSamples)
-        refuse(reservation_too_long(params, queue_frames * wl >= params.reserved_beside_queue, backlog >= growth));
+    const int64_t queue_samples = queue_frames * wl;
+    if (queue_samples > kMaxQueueSamples)
+        refuse(queue_too_long(params, backlog >= growth, StretchBound::QueueSamples));
+    // Beside the call's reservation the queue names a cause only where it is the larger share.
+    if (queue_samples + params.reserved_beside_queue > kMaxQueueSamples)
+        refuse(queue_samples >= params.reserved_beside_queue
+                   ? queue_too_long(params, backlog >= growth, StretchBound::Reservation)
+                   : stretch_too_long(params, StretchBound::Reservation));
 
     // Frame engine: window length and hop written back; the queue latency is
     // discarded at the start and made up at the end when asked.
